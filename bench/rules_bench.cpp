@@ -1,0 +1,83 @@
+// The cost of the rules: one fall step and one spawn over a full table, and whole
+// minutes of simulated play on the virtual clock per second of CPU.
+#include <benchmark/benchmark.h>
+
+#include "core/controller.h"
+#include "core/drops.h"
+
+#include "virtual_clock.h"
+
+namespace quarvel {
+namespace {
+
+class NullHost final : public GameHost {
+public:
+    void StartTimer(int, int) override {}
+    void StopTimer(int) override {}
+    void ComposeFrame() override {}
+    void RefreshStatus() override {}
+    void ShowPauseOverlay() override {}
+    void HidePauseOverlay() override {}
+    void SaveBest(std::int32_t) override {}
+    void ShowDeathNotice() override {}
+    int Random() override { return random.Next(); }
+    RandomSource random;
+};
+
+GameState FullTableLeftOfThePlayer() {
+    GameState state;
+    state.running = 1;
+    for (Drop& drop : state.drops) {
+        drop = {1, 0, 1, 1};
+    }
+    return state;
+}
+
+void BM_FallStepFullTable(benchmark::State& bench) {
+    GameState state = FullTableLeftOfThePlayer();
+    NullHost host;
+    for (auto _ : bench) {
+        FallStep(state, host);
+        if (state.drops[0].y >= HitLine) {
+            for (Drop& drop : state.drops) {
+                drop.y = 0;
+            }
+        }
+        benchmark::DoNotOptimize(state.drops);
+    }
+}
+BENCHMARK(BM_FallStepFullTable);
+
+void BM_SpawnDropFullTable(benchmark::State& bench) {
+    GameState state = FullTableLeftOfThePlayer();
+    NullHost host;
+    for (auto _ : bench) {
+        SpawnDrop(state, host);
+        benchmark::DoNotOptimize(state.drops);
+    }
+}
+BENCHMARK(BM_SpawnDropFullTable);
+
+// A player who starts a new game whenever the last one ended, dismissing the notice
+// at once; every tick of every timer runs as in the window.
+void BM_SimulatedMinutesOfPlay(benchmark::State& bench) {
+    GameState state;
+    testing::VirtualClock clock(state, 20261222);
+    clock.whileNoticeOpen = [](testing::VirtualClock&) {};
+    StartPermanentTimers(clock);
+    for (auto _ : bench) {
+        for (int second = 0; second < 60; ++second) {
+            if (!state.running) {
+                clock.Press(KeySpace);
+            }
+            clock.Run(1000);
+        }
+        benchmark::DoNotOptimize(state);
+    }
+    bench.counters["sim_minutes"] =
+        benchmark::Counter(static_cast<double>(bench.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SimulatedMinutesOfPlay)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace quarvel

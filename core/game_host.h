@@ -1,0 +1,28 @@
+// The operations the game rules call on the rest of the system. The rules reach
+// timers, the screen, the best-score file, the notice and randomness only through here.
+#pragma once
+
+#include <cstdint>
+
+namespace quarvel {
+
+class GameHost {
+public:
+    virtual ~GameHost() = default;
+
+    // Starts timer `id` afresh: the first tick comes one full period later.
+    virtual void StartTimer(int id, int periodMs) = 0;
+    // Stopping a timer that is not running does nothing.
+    virtual void StopTimer(int id) = 0;
+    virtual void ComposeFrame() = 0;
+    virtual void RefreshStatus() = 0;
+    virtual void ShowPauseOverlay() = 0;
+    virtual void HidePauseOverlay() = 0;
+    virtual void SaveBest(std::int32_t value) = 0;
+    // Modal: returns when the player has dismissed the notice.
+    virtual void ShowDeathNotice() = 0;
+    // The next value of the seeded generator, 0..32767.
+    virtual int Random() = 0;
+};
+
+} // namespace quarvel
