@@ -1,0 +1,257 @@
+// INI text is scanned line by line with positions kept, so that a change touches
+// only the bytes of one value or inserts whole lines, and nothing else moves.
+#include "record/ini_text.h"
+
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace quarvel {
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+struct Line {
+    std::size_t begin = 0;      // first byte of the line
+    std::size_t contentEnd = 0; // before the line end
+    std::size_t end = 0;        // after the line end, if any
+};
+
+enum class Kind { Blank, Comment, Section, Key, Other };
+
+struct ParsedLine {
+    Kind kind = Kind::Other;
+    std::string_view name;      // section or key name, trimmed
+    std::size_t valueBegin = 0; // key lines: the trimmed value's span in the text
+    std::size_t valueEnd = 0;
+};
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsSpace(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && IsSpace(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<Line> SplitLines(std::string_view text) {
+    std::vector<Line> lines;
+    std::size_t pos =
+        text.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
+    std::size_t begin = 0;
+    while (pos < text.size()) {
+        const std::size_t newline = text.find('\n', pos);
+        Line line;
+        line.begin = begin;
+        if (newline == std::string_view::npos) {
+            line.contentEnd = line.end = text.size();
+        } else {
+            line.end = newline + 1;
+            line.contentEnd = newline > pos && text[newline - 1] == '\r' ? newline - 1 : newline;
+        }
+        lines.push_back(line);
+        begin = pos = line.end;
+    }
+    return lines;
+}
+
+ParsedLine Parse(std::string_view text, const Line& line) {
+    // The byte-order mark belongs to the first line's bytes but not to its content.
+    std::size_t from = line.begin;
+    if (from == 0 && text.substr(0, ByteOrderMark.size()) == ByteOrderMark) {
+        from = ByteOrderMark.size();
+    }
+    const std::string_view raw = text.substr(from, line.contentEnd - from);
+    const std::string_view content = Trim(raw);
+    ParsedLine parsed;
+    if (content.empty()) {
+        parsed.kind = Kind::Blank;
+    } else if (content.front() == ';' || content.front() == '#') {
+        parsed.kind = Kind::Comment;
+    } else if (content.front() == '[') {
+        parsed.kind = Kind::Section;
+        const std::size_t close = content.find(']');
+        parsed.name = Trim(content.substr(1, close == std::string_view::npos ? close : close - 1));
+    } else if (const std::size_t equals = raw.find('='); equals != std::string_view::npos) {
+        parsed.kind = Kind::Key;
+        parsed.name = Trim(raw.substr(0, equals));
+        std::size_t valueBegin = from + equals + 1;
+        std::size_t valueEnd = line.contentEnd;
+        while (valueBegin < valueEnd && IsSpace(text[valueBegin])) {
+            ++valueBegin;
+        }
+        while (valueEnd > valueBegin && IsSpace(text[valueEnd - 1])) {
+            --valueEnd;
+        }
+        parsed.valueBegin = valueBegin;
+        parsed.valueEnd = valueEnd;
+    }
+    return parsed;
+}
+
+// Where the key and its section are, as positions in the text.
+struct Place {
+    bool sectionFound = false;
+    std::size_t sectionContentLine = 0; // last header, key or other line of the section
+    bool keyFound = false;
+    std::size_t valueBegin = 0;
+    std::size_t valueEnd = 0;
+};
+
+Place Find(std::string_view text, const std::vector<Line>& lines, std::string_view section,
+           std::string_view key) {
+    Place place;
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const ParsedLine parsed = Parse(text, lines[i]);
+        if (parsed.kind == Kind::Section) {
+            if (inSection) {
+                break; // only the first section of that name counts
+            }
+            inSection = SameName(parsed.name, section);
+            if (inSection) {
+                place.sectionFound = true;
+                place.sectionContentLine = i;
+            }
+            continue;
+        }
+        if (!inSection || parsed.kind == Kind::Blank || parsed.kind == Kind::Comment) {
+            continue;
+        }
+        place.sectionContentLine = i;
+        if (parsed.kind == Kind::Key && SameName(parsed.name, key)) {
+            place.keyFound = true;
+            place.valueBegin = parsed.valueBegin;
+            place.valueEnd = parsed.valueEnd;
+            break;
+        }
+    }
+    return place;
+}
+
+// New lines follow the text's own line ends: those of its first line, else LF.
+std::string_view LineEndOf(const std::vector<Line>& lines) {
+    if (!lines.empty() && lines.front().end > lines.front().contentEnd + 1) {
+        return "\r\n";
+    }
+    return "\n";
+}
+
+int DigitValue(char c, int base) {
+    int digit = base;
+    if (c >= '0' && c <= '9') {
+        digit = c - '0';
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+        digit = c - 'a' + 10;
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+        digit = c - 'A' + 10;
+    }
+    return digit < base ? digit : -1;
+}
+
+} // namespace
+
+std::int32_t ParseProfileInt(std::string_view value) {
+    value = Trim(value);
+    bool negative = false;
+    if (!value.empty() && (value.front() == '-' || value.front() == '+')) {
+        negative = value.front() == '-';
+        value.remove_prefix(1);
+    }
+    int base = 10;
+    if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X') &&
+        DigitValue(value[2], 16) >= 0) {
+        base = 16;
+        value.remove_prefix(2);
+    }
+    // One past the largest magnitude is enough to know that the result saturates.
+    constexpr std::int64_t Ceiling = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2;
+    std::int64_t magnitude = 0;
+    for (const char c : value) {
+        const int digit = DigitValue(c, base);
+        if (digit < 0) {
+            break;
+        }
+        magnitude = magnitude * base + digit;
+        if (magnitude > Ceiling) {
+            magnitude = Ceiling;
+        }
+    }
+    const std::int64_t signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > std::numeric_limits<std::int32_t>::max()) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (signedValue < std::numeric_limits<std::int32_t>::min()) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(signedValue);
+}
+
+std::int32_t ReadIniInt(std::string_view text, std::string_view section, std::string_view key) {
+    const std::vector<Line> lines = SplitLines(text);
+    const Place place = Find(text, lines, section, key);
+    if (!place.keyFound) {
+        return 0;
+    }
+    return ParseProfileInt(text.substr(place.valueBegin, place.valueEnd - place.valueBegin));
+}
+
+std::string WithIniValue(std::string_view text, std::string_view section, std::string_view key,
+                         std::string_view value) {
+    const std::vector<Line> lines = SplitLines(text);
+    const Place place = Find(text, lines, section, key);
+    const std::string_view eol = LineEndOf(lines);
+    std::string result;
+    result.reserve(text.size() + section.size() + key.size() + value.size() + 8);
+
+    if (place.keyFound) {
+        result.append(text.substr(0, place.valueBegin));
+        result.append(value);
+        result.append(text.substr(place.valueEnd));
+        return result;
+    }
+
+    std::string keyLine;
+    keyLine.append(key).append("=").append(value);
+    if (place.sectionFound) {
+        const Line& after = lines[place.sectionContentLine];
+        result.append(text.substr(0, after.end));
+        if (after.end == after.contentEnd) {
+            // The section's last line ends the text without a line end; keep it that way.
+            result.append(eol).append(keyLine);
+        } else {
+            result.append(keyLine).append(eol);
+        }
+        result.append(text.substr(after.end));
+        return result;
+    }
+
+    result.append(text);
+    if (!lines.empty() && lines.back().end == lines.back().contentEnd) {
+        result.append(eol);
+    }
+    result.append("[").append(section).append("]").append(eol);
+    result.append(keyLine).append(eol);
+    return result;
+}
+
+} // namespace quarvel
