@@ -1,0 +1,49 @@
+// The status line along the bottom of the field: best score, score and seconds in
+// three sunken parts.
+#pragma once
+
+#include <array>
+
+#include <QString>
+#include <QWidget>
+
+#include "core/game_state.h"
+
+namespace quarvel {
+
+inline constexpr int StatusPartCount = 3;
+
+class StatusBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit StatusBar(QWidget* parent);
+
+    // Right edges of the three parts, in the status bar's coordinates.
+    void SetPartEdges(const std::array<int, StatusPartCount>& edges);
+    void SetPartText(int part, const QString& text);
+
+    const std::array<int, StatusPartCount>& PartEdges() const { return edges_; }
+    const QString& PartText(int part) const { return texts_.at(std::size_t(part)); }
+    // The rectangle of a part, where its frame is drawn.
+    QRect PartRect(int part) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::array<int, StatusPartCount> edges_{};
+    std::array<QString, StatusPartCount> texts_;
+};
+
+// The three texts for the state: "최고점수: <best> ", "점수: <score>", "시간: <seconds> 초".
+std::array<QString, StatusPartCount> StatusTexts(const GameState& state);
+
+// Makes the status bar along the bottom of `mainWindow`'s client area.
+StatusBar* CreateStatusBar(QWidget* mainWindow);
+// Three equal parts ending at a, 2a and 3a, a being a third of the client width;
+// then shows the state's texts.
+void LayoutStatusBar(StatusBar* bar, int clientWidth, const GameState& state);
+void RefreshStatus(StatusBar* bar, const GameState& state);
+
+} // namespace quarvel

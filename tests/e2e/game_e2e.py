@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""The built game in a real X server: keys go in through the X server, the window is
+captured from it, and the pixels, the notice window, Score.ini and the sound that
+reaches the audio server are checked.
+
+usage: game_e2e.py QUARVEL SOURCE_DIR OUTPUT_DIR"""
+
+import math
+import os
+import subprocess
+import sys
+import time
+
+from xdesk import Desktop, read_sprite, wait_for
+
+WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+PLAYER_Y, FIELD_BOTTOM = 315, 345
+
+
+def shows(picture, sprite, left, top, keyed=False):
+    """The sprite's pixels are at (left, top); with `keyed`, red pixels are not compared."""
+    for y, row in enumerate(sprite):
+        for x, colour in enumerate(row):
+            if keyed and colour == (255, 0, 0):
+                continue
+            if picture.at(left + x, top + y) != colour:
+                return False
+    return True
+
+
+def black_in(picture, left, top, right, bottom, skip=None):
+    """Black pixels in the rectangle, outside `skip` = (left, top, right, bottom)."""
+    found = []
+    for y in range(top, bottom):
+        for x in range(left, right):
+            if skip and skip[0] <= x < skip[2] and skip[1] <= y < skip[3]:
+                continue
+            if picture.at(x, y) == BLACK:
+                found.append((x, y))
+    return found
+
+
+def player_left(picture):
+    """Leftmost column with black in the player's band."""
+    columns = [x for x, _ in black_in(picture, 0, PLAYER_Y, picture.width, PLAYER_Y + 23)]
+    return min(columns) if columns else None
+
+
+def main():
+    quarvel, source, output = sys.argv[1:4]
+    os.makedirs(output, exist_ok=True)
+    sprite = lambda n: read_sprite(os.path.join(source, "resources", "sprites", "%d.bmp" % n))
+    standing = [sprite(101), sprite(102), sprite(103)]
+    hit = sprite(111)
+
+    desk = Desktop(with_sound=True)
+    game = None
+    steps = 0
+
+    def check(condition, what):
+        nonlocal steps
+        if not condition:
+            raise AssertionError(what)
+        steps += 1
+        print("ok -", what, flush=True)
+
+    try:
+        game = subprocess.Popen([quarvel], env=desk.env, cwd=desk.folder,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        window = desk.find_window("Quarvel")
+        check(window is not None, "a window titled Quarvel appears")
+        check(desk.run("xdotool", "getwindowname", window) == "Quarvel", "its title is Quarvel")
+        check(desk.geometry(window) == (244, 375), "its client area is 244 x 375")
+        desk.focus(window)
+
+        idle = wait_for(lambda: (lambda p: p if any(shows(p, s, 110, PLAYER_Y) for s in standing)
+                                 else None)(desk.capture(window)), 5)
+        check(idle is not None, "the standing player is drawn at (110, 315)")
+        check(not black_in(idle, 0, 0, 244, PLAYER_Y), "no drops before the game starts")
+        idle.save_png(os.path.join(output, "idle.png"))
+
+        if desk.pulse is not None:
+            samples = desk.record_sound(3)
+            rms = math.sqrt(sum(s * s for s in samples) / max(len(samples), 1)) / 32768
+            check(len(samples) > 2 * 44100 // 4 and rms > 0.005,
+                  "the tune reaches the audio server (rms %.3f, %d samples)" % (rms, len(samples)))
+        else:
+            print("note - no PulseAudio here: the music check is left out", flush=True)
+
+        desk.key_down("Left")
+        time.sleep(0.4)
+        desk.key_up("Left")
+        moved = player_left(desk.capture(window))
+        check(moved is not None and moved < 110 - 30, "holding Left moves the player (to %s)" % moved)
+
+        desk.key("space")
+        time.sleep(0.45)
+        first = desk.capture(window)
+        time.sleep(0.15)
+        later = desk.capture(window)
+        player = (110, PLAYER_Y, 125, PLAYER_Y + 23)
+        before = black_in(first, 0, 0, 244, FIELD_BOTTOM, skip=player)
+        after = black_in(later, 0, 0, 244, FIELD_BOTTOM, skip=player)
+        check(shows(first, standing[0], 110, PLAYER_Y) or shows(first, standing[1], 110, PLAYER_Y)
+              or shows(first, standing[2], 110, PLAYER_Y), "Space starts a game with the player at 110")
+        check(before, "drops appear after Space")
+        check(max(y for _, y in after) > max(y for _, y in before), "the drops fall")
+        later.save_png(os.path.join(output, "playing.png"))
+
+        notice = desk.find_window("알림", timeout=60)
+        check(notice is not None, "a drop hits the standing player and the notice opens")
+        over = desk.capture(window)
+        check(shows(over, hit, 110, PLAYER_Y, keyed=True), "the hit picture shows where the hit was")
+        over.save_png(os.path.join(output, "over.png"))
+        desk.capture(notice).save_png(os.path.join(output, "notice.png"))
+
+        score_file = os.path.join(desk.env["XDG_DATA_HOME"], "Quarvel", "Score.ini")
+        saved = open(score_file).read() if os.path.exists(score_file) else ""
+        check(saved.startswith("[RankScore]\nScore=") and saved.strip().split("=")[1].isdigit(),
+              "Score.ini holds the best score: %r" % saved)
+
+        desk.focus(notice)
+        desk.key("Return")
+        check(wait_for(lambda: desk.find_window("알림", timeout=0.1) is None, 5),
+              "the notice is dismissed")
+        time.sleep(0.2)
+        check(shows(desk.capture(window), hit, 110, PLAYER_Y, keyed=True),
+              "the key that dismissed the notice did not start a game")
+
+        desk.focus(window)
+        desk.key("space")
+        fresh = desk.capture(window)
+        check(any(shows(fresh, s, 110, PLAYER_Y) for s in standing),
+              "Space starts a new game with the player standing at 110")
+        check(not black_in(fresh, 0, 150, 244, FIELD_BOTTOM, skip=player),
+              "the new game's field is clear of the old drops")
+
+        desk.key("space")
+        paused = wait_for(lambda: (lambda p: p if p.at(25, 100) == BLACK else None)(
+            desk.capture(window)), 3)
+        check(paused is not None, "paused, the overlay blinks on")
+        check(all(paused.at(x, 100) == BLACK and paused.at(x, 199) == BLACK for x in range(25, 225))
+              and all(paused.at(25, y) == BLACK and paused.at(224, y) == BLACK
+                      for y in range(100, 200)), "the overlay has a one-pixel border at (25, 100)")
+        check(paused.at(26, 101) == WHITE and black_in(paused, 100, 130, 150, 170),
+              "the overlay shows PAUSE on the window colour")
+        paused.save_png(os.path.join(output, "paused.png"))
+
+        desk.close_window(window)
+        code = game.wait(10)
+        check(code == 0, "closing the window ends the game with exit code 0")
+        check(open(score_file).read() == saved, "closing saved nothing")
+        game = None
+    finally:
+        if game is not None:
+            game.kill()
+            out, err = game.communicate()
+            sys.stderr.write(err.decode(errors="replace"))
+        desk.stop()
+    print("%d passed, 0 failed" % steps)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except AssertionError as failure:
+        print("not ok -", failure)
+        print("0 passed, 1 failed")
+        sys.exit(1)
