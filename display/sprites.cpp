@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QFile>
 #include <QString>
+
+#include "display/bitmap.h"
 
 namespace quarvel {
 namespace {
@@ -64,8 +67,9 @@ QImage AsRgb32(const QImage& image) {
 
 void LoadSprites(SpriteSet& sprites) {
     for (int i = 0; i < SpriteCount; ++i) {
-        const QImage loaded(QStringLiteral(":/sprites/%1.bmp").arg(FirstSpriteId + i));
-        sprites[static_cast<std::size_t>(i)] = loaded.isNull() ? QImage() : AsRgb32(loaded);
+        QFile file(QStringLiteral(":/sprites/%1.bmp").arg(FirstSpriteId + i));
+        sprites[static_cast<std::size_t>(i)] =
+            file.open(QIODevice::ReadOnly) ? DecodeBitmap(file.readAll()) : QImage();
     }
 }
 

@@ -37,6 +37,16 @@ void StatusBar::SetPartText(int part, const QString& text) {
     }
 }
 
+void StatusBar::TakeItsPlace() {
+    const QWidget* parent = parentWidget();
+    if (placed_ || parent->size().isEmpty()) {
+        return;
+    }
+    const int height = fontMetrics().height() + 2 * VerticalSpace + PartGap;
+    setGeometry(0, parent->height() - height, parent->width(), height);
+    placed_ = true;
+}
+
 QRect StatusBar::PartRect(int part) const {
     const int left = part == 0 ? 0 : edges_.at(std::size_t(part - 1)) + PartGap;
     const int right = edges_.at(std::size_t(part));
@@ -73,14 +83,12 @@ std::array<QString, StatusPartCount> StatusTexts(const GameState& state) {
 
 StatusBar* CreateStatusBar(QWidget* mainWindow) {
     auto* bar = new StatusBar(mainWindow);
-    const int height = bar->fontMetrics().height() + 2 * VerticalSpace + PartGap;
-    const QRect client = mainWindow->rect();
-    bar->setGeometry(0, client.height() - height, client.width(), height);
     bar->show();
     return bar;
 }
 
 void LayoutStatusBar(StatusBar* bar, int clientWidth, const GameState& state) {
+    bar->TakeItsPlace();
     const int a = clientWidth / 3;
     bar->SetPartEdges({a, 2 * a, 3 * a});
     RefreshStatus(bar, state);

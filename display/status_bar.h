@@ -19,6 +19,11 @@ class StatusBar final : public QWidget {
 public:
     explicit StatusBar(QWidget* parent);
 
+    // Puts the bar along the bottom of its parent the first time the parent has a
+    // size, and keeps it there afterwards. Its height follows the font, which is
+    // thus first looked at when the window is laid out, not while it is being made.
+    void TakeItsPlace();
+
     // Right edges of the three parts, in the status bar's coordinates.
     void SetPartEdges(const std::array<int, StatusPartCount>& edges);
     void SetPartText(int part, const QString& text);
@@ -32,6 +37,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool placed_ = false;
     std::array<int, StatusPartCount> edges_{};
     std::array<QString, StatusPartCount> texts_;
 };
@@ -39,10 +45,10 @@ private:
 // The three texts for the state: "최고점수: <best> ", "점수: <score>", "시간: <seconds> 초".
 std::array<QString, StatusPartCount> StatusTexts(const GameState& state);
 
-// Makes the status bar along the bottom of `mainWindow`'s client area.
+// Makes the status bar of `mainWindow`.
 StatusBar* CreateStatusBar(QWidget* mainWindow);
-// Three equal parts ending at a, 2a and 3a, a being a third of the client width;
-// then shows the state's texts.
+// Places the bar if it has no place yet; sets three equal parts ending at a, 2a and
+// 3a, a being a third of the client width; then shows the state's texts.
 void LayoutStatusBar(StatusBar* bar, int clientWidth, const GameState& state);
 void RefreshStatus(StatusBar* bar, const GameState& state);
 

@@ -68,6 +68,7 @@ MainWindow::MainWindow(ShellServices services)
     setFocusPolicy(Qt::StrongFocus);
     // Every pixel of the field comes from the back buffer: no erase before painting.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    windowColour_ = palette().color(QPalette::Base).rgb();
 
     services_.startMusic();
     state_.best = LoadBest(services_.scoreFile);
@@ -123,7 +124,7 @@ void MainWindow::paintEvent(QPaintEvent* event) {
     if (buffer_.image.isNull()) {
         // Before the first composition the window shows its own colour, as the
         // platform's erase of a newly shown window would.
-        painter.fillRect(event->rect(), WindowColour());
+        painter.fillRect(event->rect(), windowColour_);
         return;
     }
     PaintFrame(painter, buffer_, event->rect());
@@ -138,7 +139,7 @@ void MainWindow::StopTimer(int id) {
 }
 
 void MainWindow::ComposeFrame() {
-    const QRect changed = quarvel::ComposeFrame(buffer_, size(), WindowColour(), state_, sprites_);
+    const QRect changed = quarvel::ComposeFrame(buffer_, size(), windowColour_, state_, sprites_);
     if (!changed.isEmpty()) {
         update(changed);
     }
@@ -172,8 +173,11 @@ int MainWindow::Random() {
     return random_.Next();
 }
 
-QRgb MainWindow::WindowColour() const {
-    return palette().color(QPalette::Base).rgb();
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        windowColour_ = palette().color(QPalette::Base).rgb();
+    }
+    QWidget::changeEvent(event);
 }
 
 } // namespace quarvel

@@ -59,6 +59,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void StartTimer(int id, int periodMs) override;
@@ -71,14 +72,14 @@ private:
     void ShowDeathNotice() override;
     int Random() override;
 
-    QRgb WindowColour() const;
-
     ShellServices services_;
     GameState state_;
     WindowTimers timers_;
     RandomSource random_;
     SpriteSet sprites_;
     BackBuffer buffer_;
+    // The system's window colour, looked up once and again when the palette changes.
+    QRgb windowColour_ = 0;
     PauseOverlay* overlay_ = nullptr;
     StatusBar* statusBar_ = nullptr;
 };

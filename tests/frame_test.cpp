@@ -4,10 +4,12 @@
 #include <random>
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
+#include "display/bitmap.h"
 #include "display/frame.h"
 #include "display/sprites.h"
 
@@ -73,6 +75,53 @@ TEST_F(Frame, LoadsElevenSpritesSlotIHoldingResource101PlusI) {
     ReleaseSprites(sprites);
     for (const QImage& sprite : sprites) {
         EXPECT_TRUE(sprite.isNull());
+    }
+}
+
+QByteArray CommittedBytes(int id) {
+    QFile file(QString(QUARVEL_SOURCE_DIR "/resources/sprites/%1.bmp").arg(id));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void Put32(QByteArray& bytes, int at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + i] = char((value >> (8 * i)) & 0xff);
+    }
+}
+
+TEST(Bitmap, DecodesTopDownFilesAndRefusesAnythingElse) {
+    const QByteArray good = CommittedBytes(104);
+    const QImage bottomUp = DecodeBitmap(good);
+    ASSERT_EQ(bottomUp.size(), QSize(20, 17));
+
+    QByteArray topDown = good;
+    Put32(topDown, 22, std::uint32_t(-17));
+    EXPECT_EQ(DecodeBitmap(topDown), bottomUp.mirrored(false, true));
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    std::vector<Case> cases = {{"empty", {}},
+                               {"a header only", good.left(54)},
+                               {"pixels cut short", good.left(good.size() - 1)},
+                               {"not a BMP", QByteArray(200, 'x')}};
+    const auto changed = [&](int at, int size, std::uint32_t value) {
+        QByteArray bytes = good;
+        for (int i = 0; i < size; ++i) {
+            bytes[at + i] = char((value >> (8 * i)) & 0xff);
+        }
+        return bytes;
+    };
+    cases.push_back({"8 bits a pixel", changed(28, 2, 8)});
+    cases.push_back({"compressed", changed(30, 4, 2)});
+    cases.push_back({"no width", changed(18, 4, 0)});
+    cases.push_back({"a huge height", changed(22, 4, 100000)});
+    cases.push_back({"pixels before the palette", changed(10, 4, 20)});
+    cases.push_back({"more than 16 colours", changed(46, 4, 17)});
+    for (const Case& c : cases) {
+        EXPECT_TRUE(DecodeBitmap(c.bytes).isNull()) << c.what;
     }
 }
 

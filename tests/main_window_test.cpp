@@ -171,6 +171,17 @@ TEST_F(Window, BeforeTheFirstFrameTheFieldShowsTheWindowColour) {
     }
 }
 
+TEST_F(Window, FieldFollowsTheSystemWindowColour) {
+    Make();
+    const auto corner = [&] { return window->grab(QRect(0, 0, 1, 1)).toImage().pixel(0, 0); };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return corner() == window->palette().color(QPalette::Base).rgb(); }, 1000));
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Base, QColor(0, 128, 0));
+    window->setPalette(palette);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return corner() == qRgb(0, 128, 0); }, 1000));
+}
+
 TEST_F(Window, PlayTimersFollowSpacePauseResumeAndHit) {
     Make();
     const auto running = [&](std::initializer_list<int> ids) {

@@ -45,6 +45,17 @@ std::string StandardErrorOf(Body body) {
     return text;
 }
 
+// The soundfont the game would use here.
+fs::path DefaultSoundfont() {
+    for (const fs::path& soundfont : DefaultMusicSources().soundfonts) {
+        if (IsWholeSoundfont(soundfont)) {
+            return soundfont;
+        }
+    }
+    ADD_FAILURE() << "no soundfont installed";
+    return {};
+}
+
 MusicSources Sources(std::vector<fs::path> tunes) {
     MusicSources sources = DefaultMusicSources();
     sources.tunes = std::move(tunes);
@@ -64,6 +75,9 @@ TEST(Music, EachFailedStepHasItsCodeAndLeavesNothingRunning) {
     WriteBytes(folder / "short-header.mid", std::string("MThd\0\0\0\x06\0\x01", 10));
     WriteBytes(folder / "missing-track.mid",
                std::string("MThd\0\0\0\x06\0\x01\0\x02\x01\xe0MTrk\0\0\0\x04\0\xff\x2f\0", 26));
+    std::string cutSoundfont = testing::ReadBytes(DefaultSoundfont());
+    cutSoundfont.resize(cutSoundfont.size() / 2);
+    WriteBytes(folder / "cut.sf2", cutSoundfont);
     WriteBytes(folder / "cut-track.mid",
                std::string("MThd\0\0\0\x06\0\x00\0\x01\x01\xe0MTrk\0\0\0\x40\0\xff\x2f\0", 26));
 
@@ -73,7 +87,8 @@ TEST(Music, EachFailedStepHasItsCodeAndLeavesNothingRunning) {
         MusicResult result;
     };
     MusicSources noSoundfont = Sources({Tune});
-    noSoundfont.soundfonts = {folder / "none.sf2", folder / "random.mid"};
+    noSoundfont.soundfonts = {folder / "none.sf2", folder / "random.mid", folder / "cut.sf2",
+                              folder.Path()};
     const Case cases[] = {
         {"no tune anywhere", Sources({folder / "BGM.mid", folder / "nowhere" / "BGM.mid"}),
          MusicNoTune},
@@ -149,6 +164,7 @@ TEST(Music, RenderedTuneSoundsThroughoutAndRepeatsWithoutAGap) {
     Music music;
     ASSERT_EQ(music.Load(Sources({Tune})), MusicPlaying);
     ASSERT_EQ(music.Play(), MusicPlaying);
+    ASSERT_EQ(music.Started(), MusicPlaying);
     const double tuneSeconds = TuneSeconds();
     const int rate = music.SampleRate();
     const double renderSeconds = tuneSeconds + 12;

@@ -14,13 +14,13 @@ import zlib
 
 
 def wait_for(predicate, timeout, step=0.02):
+    """The first true value of `predicate`, tried at least once, or None after `timeout`."""
     deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    while True:
         value = predicate()
-        if value:
-            return value
+        if value or time.monotonic() >= deadline:
+            return value or None
         time.sleep(step)
-    return None
 
 
 class Desktop:
