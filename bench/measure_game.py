@@ -3,7 +3,9 @@
 its own CPU time (the X and sound servers excluded) in Idle and while playing, its
 resident memory, and start-up to the first painted frame beside an empty Qt window.
 
-usage: bench/measure_game.py BUILD_DIR      (a Release build with benchmarks)"""
+usage: bench/measure_game.py BUILD_DIR [--silent]
+BUILD_DIR is a Release build with the benchmarks; --silent measures without an
+audio server, so the music is silent and only the game itself is counted."""
 
 import os
 import statistics
@@ -75,13 +77,14 @@ def first_frame_ms(desk, probe, build):
 
 def main():
     build = os.path.abspath(sys.argv[1])
+    silent = "--silent" in sys.argv[2:]
     quarvel = os.path.join(build, "quarvel")
     game_probe = os.path.join(build, "bench", "startup_probe")
     empty_probe = os.path.join(build, "bench", "empty_window_probe")
-    desk = Desktop(with_sound=True)
+    desk = Desktop(with_sound=not silent)
     try:
         if desk.pulse is None:
-            print("PulseAudio could not start: the music is silent in these figures")
+            print("no audio server: the music is silent in these figures")
         idle, playing, played, rss, peak = measure_running(desk, quarvel, build)
         empty, game = [], []
         for _ in range(21):

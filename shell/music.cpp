@@ -306,6 +306,12 @@ struct GameMusic {
     std::thread preparing;
     int result = MusicPlayerRefused;
     bool begun = false;
+
+    ~GameMusic() {
+        if (preparing.joinable()) {
+            preparing.join();
+        }
+    }
 };
 
 GameMusic& TheGameMusic() {
