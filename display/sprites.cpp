@@ -79,7 +79,11 @@ void ReleaseSprites(SpriteSet& sprites) {
     }
 }
 
-void DrawOpaque(QImage& target, int x, int y, const QImage& sprite) {
+namespace {
+
+// Puts each row of the sprite's visible part onto the target with `copyRow`.
+template <class CopyRow>
+void Blit(QImage& target, int x, int y, const QImage& sprite, CopyRow copyRow) {
     Clip clip;
     if (!ClipTo(target, x, y, sprite, clip)) {
         return;
@@ -87,25 +91,25 @@ void DrawOpaque(QImage& target, int x, int y, const QImage& sprite) {
     const QImage source = AsRgb32(sprite);
     const Rows rows(target, source, clip);
     for (int row = 0; row < clip.height; ++row) {
-        std::memcpy(rows.To(row), rows.From(row), sizeof(QRgb) * std::size_t(clip.width));
+        copyRow(rows.To(row), rows.From(row), clip.width);
     }
 }
 
+} // namespace
+
+void DrawOpaque(QImage& target, int x, int y, const QImage& sprite) {
+    Blit(target, x, y, sprite, [](QRgb* to, const QRgb* from, int width) {
+        std::memcpy(to, from, sizeof(QRgb) * std::size_t(width));
+    });
+}
+
 void DrawKeyed(QImage& target, int x, int y, const QImage& sprite) {
-    Clip clip;
-    if (!ClipTo(target, x, y, sprite, clip)) {
-        return;
-    }
-    const QImage source = AsRgb32(sprite);
-    const Rows rows(target, source, clip);
-    for (int row = 0; row < clip.height; ++row) {
-        const QRgb* from = rows.From(row);
-        QRgb* to = rows.To(row);
+    Blit(target, x, y, sprite, [](QRgb* to, const QRgb* from, int width) {
         // A select rather than a branch, so that the row is done in vector blends.
-        for (int col = 0; col < clip.width; ++col) {
+        for (int col = 0; col < width; ++col) {
             to[col] = from[col] == KeyColour ? to[col] : from[col];
         }
-    }
+    });
 }
 
 } // namespace quarvel
