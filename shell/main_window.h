@@ -49,6 +49,7 @@ public:
     ~MainWindow() override;
 
     const GameState& State() const { return state_; }
+    // Lets a test put drops where it needs them.
     GameState& State() { return state_; }
     const WindowTimers& Timers() const { return timers_; }
     const SpriteSet& Sprites() const { return sprites_; }
