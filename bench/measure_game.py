@@ -14,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from xdesk import Desktop, wait_for  # noqa: E402
+from xdesk import Desktop  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 

@@ -3,7 +3,6 @@
 #include "display/status_bar.h"
 
 #include <QPainter>
-#include <QStyleOptionFrame>
 #include <qdrawutil.h>
 
 namespace quarvel {

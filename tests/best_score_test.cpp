@@ -1,11 +1,10 @@
 // The best-score file on real files: what each shape of file reads as, the exact
 // bytes after a write, and that no failure or crash ever costs the file.
 #include <chrono>
-#include <climits>
 #include <csignal>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
-#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -3,7 +3,6 @@
 // offline exactly as the game sets the synthesiser up, sounds and repeats.
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <unistd.h>
