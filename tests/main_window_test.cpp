@@ -305,9 +305,11 @@ TEST_F(Window, DeathNoticeIsModalKeepsTheFieldMovingAndTakesTheKeys) {
         for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right}) {
             QTest::keyPress(window->windowHandle(), key);
         }
-        QTest::qWait(250);
+        // Wait for a change rather than a fixed time: three frame ticks bring the
+        // picture back to where it was.
+        seen.framesMoved = QTest::qWaitFor([&] { return window->State().frame != frame; }, 2000);
+        QTest::qWait(100);
         const GameState& after = window->State();
-        seen.framesMoved = after.frame != frame;
         seen.keysChangedNothing = after.dead == 1 && after.running == 0 && after.leftHeld == 0 &&
                                   after.rightHeld == 0 && after.playerX == before.playerX;
         notice->button(QMessageBox::Ok)->click();

@@ -94,7 +94,8 @@ def main():
         check(moved is not None and moved < 110 - 30, "holding Left moves the player (to %s)" % moved)
 
         desk.key("space")
-        time.sleep(0.45)
+        # The first drop comes at 0.2 s; both captures land before any drop can leave.
+        time.sleep(0.35)
         first = desk.capture(window)
         time.sleep(0.15)
         later = desk.capture(window)
