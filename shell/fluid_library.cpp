@@ -30,7 +30,6 @@ bool FindAll(void* library, FluidLibrary& f) {
            Find(library, "delete_fluid_synth", f.delete_fluid_synth) &&
            Find(library, "fluid_synth_sfload", f.fluid_synth_sfload) &&
            Find(library, "fluid_synth_write_float", f.fluid_synth_write_float) &&
-           Find(library, "fluid_is_soundfont", f.fluid_is_soundfont) &&
            Find(library, "new_fluid_player", f.new_fluid_player) &&
            Find(library, "delete_fluid_player", f.delete_fluid_player) &&
            Find(library, "fluid_player_add_mem", f.fluid_player_add_mem) &&

@@ -20,7 +20,6 @@ struct FluidLibrary {
     decltype(&::delete_fluid_synth) delete_fluid_synth = nullptr;
     decltype(&::fluid_synth_sfload) fluid_synth_sfload = nullptr;
     decltype(&::fluid_synth_write_float) fluid_synth_write_float = nullptr;
-    decltype(&::fluid_is_soundfont) fluid_is_soundfont = nullptr;
     decltype(&::new_fluid_player) new_fluid_player = nullptr;
     decltype(&::delete_fluid_player) delete_fluid_player = nullptr;
     decltype(&::fluid_player_add_mem) fluid_player_add_mem = nullptr;

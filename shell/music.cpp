@@ -72,10 +72,8 @@ std::vector<std::filesystem::path> SoundfontsIn(const std::filesystem::path& fol
 } // namespace
 
 bool IsWholeSoundfont(const std::filesystem::path& path) {
-    const FluidLibrary* fluid = Fluid();
     std::error_code error;
-    if (fluid == nullptr || !std::filesystem::is_regular_file(path, error) ||
-        fluid->fluid_is_soundfont(path.c_str()) == 0) {
+    if (!std::filesystem::is_regular_file(path, error)) {
         return false;
     }
     const std::uintmax_t size = std::filesystem::file_size(path, error);
