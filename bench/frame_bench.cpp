@@ -5,8 +5,8 @@
 
 #include <QImage>
 
-#include "display/frame.h"
-#include "display/sprites.h"
+#include "field/frame.h"
+#include "field/sprites.h"
 
 namespace quarvel {
 namespace {

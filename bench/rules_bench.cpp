@@ -5,7 +5,7 @@
 #include "core/controller.h"
 #include "core/drops.h"
 
-#include "virtual_clock.h"
+#include "support/virtual_clock.h"
 
 namespace quarvel {
 namespace {

@@ -9,7 +9,7 @@
 #include <QEvent>
 #include <QWidget>
 
-#include "shell/application.h"
+#include "qt/application.h"
 
 namespace {
 

@@ -1,0 +1,84 @@
+// Opening libfluidsynth by name and finding its functions. The names are those of
+// the library's own header, so the types are checked against it.
+#include "audio/fluid_library.h"
+
+#include <dlfcn.h>
+#include <initializer_list>
+
+namespace quarvel {
+namespace {
+
+// Set to true to see the synthesiser's messages while working on the music.
+constexpr bool ShowSynthLog = false;
+
+template <class Function>
+bool Find(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+bool FindAll(void* library, FluidLibrary& f) {
+    return Find(library, "fluid_set_log_function", f.fluid_set_log_function) &&
+           Find(library, "new_fluid_settings", f.new_fluid_settings) &&
+           Find(library, "delete_fluid_settings", f.delete_fluid_settings) &&
+           Find(library, "fluid_settings_setint", f.fluid_settings_setint) &&
+           Find(library, "fluid_settings_setnum", f.fluid_settings_setnum) &&
+           Find(library, "fluid_settings_setstr", f.fluid_settings_setstr) &&
+           Find(library, "fluid_settings_getnum", f.fluid_settings_getnum) &&
+           Find(library, "fluid_settings_copystr", f.fluid_settings_copystr) &&
+           Find(library, "new_fluid_synth", f.new_fluid_synth) &&
+           Find(library, "delete_fluid_synth", f.delete_fluid_synth) &&
+           Find(library, "fluid_synth_sfload", f.fluid_synth_sfload) &&
+           Find(library, "fluid_synth_write_float", f.fluid_synth_write_float) &&
+           Find(library, "new_fluid_player", f.new_fluid_player) &&
+           Find(library, "delete_fluid_player", f.delete_fluid_player) &&
+           Find(library, "fluid_player_add_mem", f.fluid_player_add_mem) &&
+           Find(library, "fluid_player_set_loop", f.fluid_player_set_loop) &&
+           Find(library, "fluid_player_play", f.fluid_player_play) &&
+           Find(library, "fluid_player_stop", f.fluid_player_stop) &&
+           Find(library, "new_fluid_audio_driver", f.new_fluid_audio_driver) &&
+           Find(library, "delete_fluid_audio_driver", f.delete_fluid_audio_driver);
+}
+
+void IgnoreAlsaError(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+                     const char* /*format*/, ...) {}
+
+// ALSA prints its errors itself unless given a handler; it is loaded already, as
+// one of the synthesiser's own libraries.
+void SilenceAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (alsa == nullptr) {
+        return;
+    }
+    if (auto* setHandler =
+            reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"))) {
+        setHandler(IgnoreAlsaError);
+    }
+    ::dlclose(alsa);
+}
+
+FluidLibrary* Load() {
+    // Kept open for the life of the process, as the music is.
+    void* library = ::dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
+    static FluidLibrary functions;
+    if (library == nullptr || !FindAll(library, functions)) {
+        return nullptr;
+    }
+    if (!ShowSynthLog) {
+        for (const int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+            functions.fluid_set_log_function(level, nullptr, nullptr);
+        }
+        SilenceAlsa();
+    }
+    return &functions;
+}
+
+} // namespace
+
+const FluidLibrary* Fluid() {
+    static const FluidLibrary* const library = Load();
+    return library;
+}
+
+} // namespace quarvel

@@ -1,0 +1,340 @@
+// The background tune through libfluidsynth. The synthesiser's own log, and the
+// sound libraries' error lines, are silenced: a game without sound simply plays on.
+#include "audio/music.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "audio/fluid_library.h"
+
+namespace quarvel {
+namespace {
+
+bool ReadFile(const std::filesystem::path& path, std::string& bytes) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+std::uint32_t BigEndian(const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < size; ++i) {
+        value = value << 8 | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
+    }
+    return value;
+}
+
+std::uint32_t LittleEndian(const char* bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+           std::uint32_t(b[3]) << 24;
+}
+
+std::filesystem::path ExecutableFolder() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : self.parent_path();
+}
+
+// The soundfont the synthesiser is configured with, if any.
+std::filesystem::path ConfiguredSoundfont(const FluidLibrary& fluid) {
+    fluid_settings_t* settings = fluid.new_fluid_settings();
+    std::array<char, 4096> path{};
+    const bool found = settings != nullptr &&
+                       fluid.fluid_settings_copystr(settings, "synth.default-soundfont",
+                                                    path.data(), int(path.size())) == FLUID_OK;
+    fluid.delete_fluid_settings(settings);
+    return found ? std::filesystem::path(path.data()) : std::filesystem::path();
+}
+
+std::vector<std::filesystem::path> SoundfontsIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".sf2" || extension == ".sf3") {
+            found.push_back(entry.path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace
+
+bool IsWholeSoundfont(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return false;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    std::ifstream in(path, std::ios::binary);
+    char header[12];
+    if (error || !in.read(header, sizeof header) || std::string_view(header, 4) != "RIFF" ||
+        std::string_view(header + 8, 4) != "sfbk" || LittleEndian(header + 4) + 8u != size) {
+        return false;
+    }
+    // The three lists of a soundfont, each whole within the file.
+    int lists = 0;
+    std::uintmax_t at = 12;
+    char chunk[12];
+    while (at + 12 <= size && in.seekg(std::streamoff(at)) && in.read(chunk, sizeof chunk)) {
+        const std::uintmax_t length = LittleEndian(chunk + 4);
+        if (std::string_view(chunk, 4) != "LIST" || at + 8 + length > size) {
+            return false;
+        }
+        const std::string_view kind(chunk + 8, 4);
+        lists += kind == "INFO" || kind == "sdta" || kind == "pdta" ? 1 : 0;
+        at += 8 + length + length % 2;
+    }
+    return lists == 3;
+}
+
+bool IsStandardMidi(const std::string& bytes) {
+    if (bytes.size() < 14 || bytes.compare(0, 4, "MThd") != 0) {
+        return false;
+    }
+    const std::uint32_t headerLength = BigEndian(bytes, 4, 4);
+    const std::uint32_t format = BigEndian(bytes, 8, 2);
+    const std::uint32_t tracks = BigEndian(bytes, 10, 2);
+    if (headerLength < 6 || format > 2 || tracks == 0 || BigEndian(bytes, 12, 2) == 0) {
+        return false;
+    }
+    std::size_t at = 8 + std::size_t(headerLength);
+    std::uint32_t whole = 0;
+    while (at + 8 <= bytes.size()) {
+        const std::size_t length = BigEndian(bytes, at + 4, 4);
+        if (length > bytes.size() - at - 8) {
+            return false; // cut short
+        }
+        whole += bytes.compare(at, 4, "MTrk") == 0 ? 1 : 0;
+        at += 8 + length;
+    }
+    return whole == tracks && at == bytes.size();
+}
+
+MusicSources DefaultMusicSources() {
+    MusicSources sources;
+    const std::filesystem::path name = "BGM.mid";
+    sources.tunes = {name, ExecutableFolder() / name,
+                     std::filesystem::path(QUARVEL_DATA_DIR) / name};
+    if (const FluidLibrary* fluid = Fluid()) {
+        if (const std::filesystem::path configured = ConfiguredSoundfont(*fluid);
+            !configured.empty()) {
+            sources.soundfonts.push_back(configured);
+        }
+    }
+    const std::filesystem::path folder = "/usr/share/sounds/sf2";
+    sources.soundfonts.push_back(folder / "default-GM.sf2");
+    for (const std::filesystem::path& other : SoundfontsIn(folder)) {
+        sources.soundfonts.push_back(other);
+    }
+    sources.audioDrivers = {"pulseaudio", "alsa"};
+    return sources;
+}
+
+// The synthesiser's objects, released in the reverse order of their making, once
+// the soundfont reader is done.
+struct Music::Parts {
+    const FluidLibrary* fluid = Fluid();
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_player_t* player = nullptr;
+    fluid_audio_driver_t* output = nullptr;
+    std::string tune;
+    std::filesystem::path soundfont;
+    std::thread reader;
+    MusicResult started = MusicPlayerRefused;
+
+    ~Parts() {
+        if (reader.joinable()) {
+            reader.join();
+        }
+        if (output != nullptr) {
+            fluid->delete_fluid_audio_driver(output);
+        }
+        if (player != nullptr) {
+            fluid->fluid_player_stop(player);
+            fluid->delete_fluid_player(player);
+        }
+        if (synth != nullptr) {
+            fluid->delete_fluid_synth(synth);
+        }
+        if (settings != nullptr) {
+            fluid->delete_fluid_settings(settings);
+        }
+    }
+};
+
+Music::Music() : parts_(std::make_unique<Parts>()) {
+    const FluidLibrary* fluid = parts_->fluid;
+    fluid_settings_t* settings = fluid != nullptr ? fluid->new_fluid_settings() : nullptr;
+    parts_->settings = settings;
+    if (settings == nullptr) {
+        return;
+    }
+    // Only the samples of the instruments the tune uses are read into memory.
+    fluid->fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    // The player follows the rendered samples, so the tune keeps time with the output.
+    fluid->fluid_settings_setstr(settings, "player.timing-source", "sample");
+    // Notes still ringing at the loop point carry on into the repeat.
+    fluid->fluid_settings_setint(settings, "player.reset-synth", 0);
+    // A light tune of three parts: few voices, and no effects that cost on every
+    // sample whether anything sounds or not.
+    fluid->fluid_settings_setint(settings, "synth.polyphony", 64);
+    fluid->fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid->fluid_settings_setint(settings, "synth.chorus.active", 0);
+    fluid->fluid_settings_setnum(settings, "synth.gain", 0.5);
+    // Background music needs no low latency: large periods wake the audio threads
+    // about ten times a second instead of hundreds.
+    fluid->fluid_settings_setint(settings, "audio.period-size", 4096);
+    fluid->fluid_settings_setint(settings, "audio.periods", 2);
+}
+
+Music::~Music() = default;
+
+MusicResult Music::Load(const MusicSources& sources) {
+    Parts& parts = *parts_;
+    if (parts.settings == nullptr) {
+        return MusicNoSynthesiser;
+    }
+    const auto tune = std::find_if(sources.tunes.begin(), sources.tunes.end(),
+                                   [&](const auto& path) { return ReadFile(path, parts.tune); });
+    if (tune == sources.tunes.end()) {
+        return MusicNoTune;
+    }
+    if (!IsStandardMidi(parts.tune)) {
+        return MusicNotMidi;
+    }
+    const auto soundfont =
+        std::find_if(sources.soundfonts.begin(), sources.soundfonts.end(), IsWholeSoundfont);
+    if (soundfont == sources.soundfonts.end()) {
+        return MusicNoSoundfont;
+    }
+    parts.soundfont = *soundfont;
+    const FluidLibrary& fluid = *parts.fluid;
+    if ((parts.synth = fluid.new_fluid_synth(parts.settings)) == nullptr) {
+        return MusicNoSynthesiser;
+    }
+    parts.player = fluid.new_fluid_player(parts.synth);
+    if (parts.player == nullptr ||
+        fluid.fluid_player_add_mem(parts.player, parts.tune.data(), parts.tune.size()) !=
+            FLUID_OK ||
+        fluid.fluid_player_set_loop(parts.player, -1) != FLUID_OK) {
+        return MusicPlayerRefused;
+    }
+    return MusicPlaying;
+}
+
+MusicResult Music::OpenOutput(const std::vector<std::string>& drivers) {
+    const FluidLibrary& fluid = *parts_->fluid;
+    for (const std::string& driver : drivers) {
+        fluid.fluid_settings_setstr(parts_->settings, "audio.driver", driver.c_str());
+        parts_->output = fluid.new_fluid_audio_driver(parts_->settings, parts_->synth);
+        if (parts_->output != nullptr) {
+            return MusicPlaying;
+        }
+    }
+    return MusicNoAudioOutput;
+}
+
+MusicResult Music::Play() {
+    // Reading the soundfont takes tens of milliseconds: it happens beside the game's
+    // start, and the tune begins as soon as it is read.
+    Parts& parts = *parts_;
+    parts.reader = std::thread([&parts] {
+        const FluidLibrary& fluid = *parts.fluid;
+        if (fluid.fluid_synth_sfload(parts.synth, parts.soundfont.c_str(), 1) == FLUID_FAILED) {
+            parts.started = MusicNoSoundfont;
+            return;
+        }
+        parts.started =
+            fluid.fluid_player_play(parts.player) == FLUID_OK ? MusicPlaying : MusicPlayerRefused;
+    });
+    return MusicPlaying;
+}
+
+MusicResult Music::Started() {
+    if (parts_->reader.joinable()) {
+        parts_->reader.join();
+    }
+    return parts_->started;
+}
+
+void Music::Render(std::vector<float>& left, std::vector<float>& right) {
+    parts_->fluid->fluid_synth_write_float(parts_->synth, int(left.size()), left.data(), 0, 1,
+                                           right.data(), 0, 1);
+}
+
+int Music::SampleRate() const {
+    double rate = 44100;
+    parts_->fluid->fluid_settings_getnum(parts_->settings, "synth.sample-rate", &rate);
+    return int(rate);
+}
+
+MusicResult StartMusicWith(const MusicSources& sources, std::unique_ptr<Music>& keep) {
+    auto music = std::make_unique<Music>();
+    MusicResult result = music->Load(sources);
+    if (result == MusicPlaying) {
+        result = music->OpenOutput(sources.audioDrivers);
+    }
+    if (result == MusicPlaying) {
+        result = music->Play();
+    }
+    if (result == MusicPlaying) {
+        keep = std::move(music);
+    }
+    return result;
+}
+
+namespace {
+
+// The one music of the game, and the thread that may be starting it ahead of time.
+struct GameMusic {
+    std::unique_ptr<Music> music;
+    std::thread preparing;
+    int result = MusicPlayerRefused;
+    bool begun = false;
+
+    ~GameMusic() {
+        if (preparing.joinable()) {
+            preparing.join();
+        }
+    }
+};
+
+GameMusic& TheGameMusic() {
+    static GameMusic game;
+    return game;
+}
+
+} // namespace
+
+void PrepareMusic() {
+    GameMusic& game = TheGameMusic();
+    if (!game.begun) {
+        game.begun = true;
+        game.preparing = std::thread(
+            [&game] { game.result = StartMusicWith(DefaultMusicSources(), game.music); });
+    }
+}
+
+int StartMusic() {
+    PrepareMusic();
+    GameMusic& game = TheGameMusic();
+    if (game.preparing.joinable()) {
+        game.preparing.join();
+    }
+    return game.result;
+}
+
+} // namespace quarvel

@@ -1,0 +1,89 @@
+// The game's window: it sets everything up in a fixed order when it is made,
+// forwards keys and timer ticks to the rules, and provides what the rules ask of
+// the platform (timers, frames, status, overlay, best score, notice, randomness).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+#include <QWidget>
+
+#include "core/game_host.h"
+#include "core/game_state.h"
+#include "core/random.h"
+
+#include "field/frame.h"
+#include "field/sprites.h"
+#include "qt/window_timers.h"
+
+namespace quarvel {
+
+class PauseOverlay;
+class StatusBar;
+
+inline constexpr int ClientWidth = 244;
+inline constexpr int ClientHeight = 375;
+
+// What the window takes from the outside world when it is made.
+struct ShellServices {
+    std::function<int()> startMusic;
+    std::function<std::uint32_t()> seed;
+    std::filesystem::path scoreFile;
+};
+
+// The real ones: the background music, the low 32 bits of the calendar time in
+// seconds, and Score.ini in the user's data folder.
+ShellServices DefaultShellServices();
+
+// $XDG_DATA_HOME/Quarvel/Score.ini, or ~/.local/share/Quarvel/Score.ini.
+std::filesystem::path ScoreFilePath();
+
+// The virtual-key code the rules know for a Qt key: 32, 37, 39, or 0 for any other.
+int VirtualKeyOf(int qtKey);
+
+class MainWindow final : public QWidget, private GameHost {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(ShellServices services);
+    ~MainWindow() override;
+
+    const GameState& State() const { return state_; }
+    // Lets a test put drops where it needs them.
+    GameState& State() { return state_; }
+    const WindowTimers& Timers() const { return timers_; }
+    const SpriteSet& Sprites() const { return sprites_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void StartTimer(int id, int periodMs) override;
+    void StopTimer(int id) override;
+    void ComposeFrame() override;
+    void RefreshStatus() override;
+    void ShowPauseOverlay() override;
+    void HidePauseOverlay() override;
+    void SaveBest(std::int32_t value) override;
+    void ShowDeathNotice() override;
+    int Random() override;
+
+    ShellServices services_;
+    GameState state_;
+    WindowTimers timers_;
+    RandomSource random_;
+    SpriteSet sprites_;
+    BackBuffer buffer_;
+    // The system's window colour, looked up once and again when the palette changes.
+    QRgb windowColour_ = 0;
+    PauseOverlay* overlay_ = nullptr;
+    StatusBar* statusBar_ = nullptr;
+};
+
+} // namespace quarvel

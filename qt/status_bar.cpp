@@ -1,0 +1,103 @@
+// The status line, drawn in the classic style: a face-coloured strip with one
+// sunken frame per part and each text at the left of its part.
+#include "qt/status_bar.h"
+
+#include <QPainter>
+#include <qdrawutil.h>
+
+namespace quarvel {
+namespace {
+
+constexpr int PartGap = 2;       // between one part's frame and the next
+constexpr int TextMargin = 3;    // inside a part's frame
+constexpr int VerticalSpace = 3; // above and below the text, frame included
+
+} // namespace
+
+StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("StatusBar"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void StatusBar::SetPartEdges(const std::array<int, StatusPartCount>& edges) {
+    if (edges != edges_) {
+        edges_ = edges;
+        update();
+    }
+}
+
+void StatusBar::SetPartText(int part, const QString& text) {
+    QString& current = texts_.at(std::size_t(part));
+    if (current != text) {
+        current = text;
+        update(PartRect(part));
+    }
+}
+
+void StatusBar::TakeItsPlace() {
+    const QWidget* parent = parentWidget();
+    if (placed_ || parent->size().isEmpty()) {
+        return;
+    }
+    const int height = fontMetrics().height() + 2 * VerticalSpace + PartGap;
+    setGeometry(0, parent->height() - height, parent->width(), height);
+    placed_ = true;
+}
+
+QRect StatusBar::PartRect(int part) const {
+    const int left = part == 0 ? 0 : edges_.at(std::size_t(part - 1)) + PartGap;
+    const int right = edges_.at(std::size_t(part));
+    if (right <= left) {
+        return {};
+    }
+    return {left, PartGap, right - left, height() - PartGap};
+}
+
+void StatusBar::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    for (int part = 0; part < StatusPartCount; ++part) {
+        const QRect frame = PartRect(part);
+        if (frame.isEmpty()) {
+            continue;
+        }
+        qDrawShadePanel(&painter, frame, palette(), /*sunken=*/true, 1);
+        const QRect text = frame.adjusted(TextMargin, 1, -1, -1);
+        painter.setClipRect(text);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         texts_[std::size_t(part)]);
+        painter.setClipping(false);
+    }
+}
+
+std::array<QString, StatusPartCount> StatusTexts(const GameState& state) {
+    return {
+        QString::fromUtf8("최고점수: %1 ").arg(state.best),
+        QString::fromUtf8("점수: %1").arg(state.score),
+        QString::fromUtf8("시간: %1 초").arg(state.seconds),
+    };
+}
+
+StatusBar* CreateStatusBar(QWidget* mainWindow) {
+    auto* bar = new StatusBar(mainWindow);
+    bar->show();
+    return bar;
+}
+
+void LayoutStatusBar(StatusBar* bar, int clientWidth, const GameState& state) {
+    bar->TakeItsPlace();
+    const int a = clientWidth / 3;
+    bar->SetPartEdges({a, 2 * a, 3 * a});
+    RefreshStatus(bar, state);
+}
+
+void RefreshStatus(StatusBar* bar, const GameState& state) {
+    const auto texts = StatusTexts(state);
+    for (int part = 0; part < StatusPartCount; ++part) {
+        bar->SetPartText(part, texts[std::size_t(part)]);
+    }
+}
+
+} // namespace quarvel
