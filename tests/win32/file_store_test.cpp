@@ -1,0 +1,227 @@
+// The best-score file on a Windows disk: the exact bytes after a write, UTF-16 paths,
+// and files the game must leave alone or must not wait for.
+#include <cstdint>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+#include <string>
+#include <windows.h>
+
+#include "record/best_score.h"
+#include "record/file_store.h"
+
+namespace quarvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder in the user's temporary folder, removed afterwards with everything
+// in it, read-only files included.
+class TempFolder {
+public:
+    TempFolder() {
+        wchar_t base[MAX_PATH + 1];
+        ::GetTempPathW(MAX_PATH + 1, base);
+        for (unsigned attempt = 0;; ++attempt) {
+            path_ = fs::path(base) /
+                    (L"quarvel-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                     std::to_wstring(::GetTickCount()) + L"-" + std::to_wstring(attempt));
+            if (::CreateDirectoryW(path_.c_str(), nullptr)) {
+                break;
+            }
+        }
+    }
+    ~TempFolder() {
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(path_, error)) {
+            ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        fs::remove_all(path_, error);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    fs::path operator/(const std::wstring& name) const { return path_ / name; }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::set<std::wstring> NamesIn(const fs::path& folder) {
+    std::set<std::wstring> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().wstring());
+    }
+    return names;
+}
+
+struct FileCase {
+    const char* what;
+    std::string before;
+    std::int32_t read;
+    std::string afterSaving42;
+};
+
+const FileCase FileCases[] = {
+    {"empty file", "", 0, "[RankScore]\nScore=42\n"},
+    {"CRLF line ends, as Windows programs write", "[RankScore]\r\nScore=7\r\n", 7,
+     "[RankScore]\r\nScore=42\r\n"},
+    {"byte-order mark", "\xEF\xBB\xBF[RankScore]\r\nScore=9\r\n", 9,
+     "\xEF\xBB\xBF[RankScore]\r\nScore=42\r\n"},
+    {"other sections and keys around",
+     "[Window]\r\nX=10\r\n[RankScore]\r\nName=Kim\r\nScore=3\r\n[Sound]\r\nScore=8\r\n", 3,
+     "[Window]\r\nX=10\r\n[RankScore]\r\nName=Kim\r\nScore=42\r\n[Sound]\r\nScore=8\r\n"},
+    {"section missing", "[Other]\r\nA=1\r\n", 0, "[Other]\r\nA=1\r\n[RankScore]\r\nScore=42\r\n"},
+    {"binary bytes around", std::string("\x7f\x00\xff junk\n[RankScore]\nScore=8\n\x01\x00\n", 30),
+     8, std::string("\x7f\x00\xff junk\n[RankScore]\nScore=42\n\x01\x00\n", 31)},
+};
+
+TEST(WindowsScoreFile, EachShapeReadsAndOnlyTheValueChanges) {
+    for (const FileCase& shape : FileCases) {
+        SCOPED_TRACE(shape.what);
+        TempFolder folder;
+        const fs::path file = folder / L"Score.ini";
+        WriteBytes(file, shape.before);
+        EXPECT_EQ(LoadBest(file), shape.read);
+        SaveBest(file, 42);
+        EXPECT_EQ(ReadBytes(file), shape.afterSaving42);
+        EXPECT_EQ(NamesIn(folder.Path()), std::set<std::wstring>{L"Score.ini"});
+    }
+}
+
+TEST(WindowsScoreFile, MissingFileReadsZeroAndIsMadeWithItsFolders) {
+    TempFolder folder;
+    const fs::path file = folder / L"Local" / L"Quarvel" / L"Score.ini";
+    EXPECT_EQ(LoadBest(file), 0);
+    SaveBest(file, 17);
+    EXPECT_EQ(ReadBytes(file), "[RankScore]\nScore=17\n");
+    EXPECT_EQ(LoadBest(file), 17);
+}
+
+TEST(WindowsScoreFile, PathsOutsideTheCodePageWork) {
+    TempFolder folder;
+    const fs::path file = folder / L"\xCD5C\xACE0\xC810\xC218 \x2603" / L"Score.ini";
+    SaveBest(file, 5);
+    EXPECT_EQ(::GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(LoadBest(file), 5);
+}
+
+TEST(WindowsScoreFile, ReadOnlyFileIsLeftAsItWas) {
+    TempFolder folder;
+    const fs::path file = folder / L"Score.ini";
+    WriteBytes(file, "[RankScore]\r\nScore=3\r\n");
+    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(ReadStoredFile(file).writable);
+    EXPECT_EQ(LoadBest(file), 3);
+    SaveBest(file, 50);
+    EXPECT_EQ(ReadBytes(file), "[RankScore]\r\nScore=3\r\n");
+    EXPECT_EQ(NamesIn(folder.Path()), std::set<std::wstring>{L"Score.ini"});
+}
+
+TEST(WindowsScoreFile, ReplacedFileKeepsItsAttributes) {
+    TempFolder folder;
+    const fs::path file = folder / L"Score.ini";
+    WriteBytes(file, "[RankScore]\r\nScore=3\r\n");
+    ASSERT_TRUE(::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    SaveBest(file, 4);
+    EXPECT_EQ(LoadBest(file), 4);
+    EXPECT_NE(::GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST(WindowsScoreFile, FileOverTheLimitIsLeftAlone) {
+    TempFolder folder;
+    const fs::path file = folder / L"Score.ini";
+    const std::string huge = "[RankScore]\r\nScore=7\r\n" + std::string(MaxScoreFileBytes, ';');
+    WriteBytes(file, huge);
+    EXPECT_EQ(ReadStoredFile(file).state, FileState::Unusable);
+    EXPECT_EQ(LoadBest(file), 0);
+    SaveBest(file, 99);
+    EXPECT_EQ(ReadBytes(file), huge);
+}
+
+TEST(WindowsScoreFile, FileAtTheLimitIsStillRead) {
+    TempFolder folder;
+    const fs::path file = folder / L"Score.ini";
+    const std::string header = "[RankScore]\r\nScore=7\r\n";
+    WriteBytes(file, header + std::string(MaxScoreFileBytes - header.size(), ';'));
+    EXPECT_EQ(LoadBest(file), 7);
+}
+
+TEST(WindowsScoreFile, FolderWhereTheFileShouldBeIsLeftAlone) {
+    TempFolder folder;
+    const fs::path file = folder / L"Score.ini";
+    ASSERT_TRUE(::CreateDirectoryW(file.c_str(), nullptr));
+    EXPECT_EQ(ReadStoredFile(file).state, FileState::Unusable);
+    SaveBest(file, 8);
+    EXPECT_NE(::GetFileAttributesW(file.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(NamesIn(folder.Path()), std::set<std::wstring>{L"Score.ini"});
+}
+
+TEST(WindowsScoreFile, FolderThatCannotBeMadeChangesNothing) {
+    TempFolder folder;
+    WriteBytes(folder / L"Quarvel", "a file where the folder should be");
+    SaveBest(folder / L"Quarvel" / L"Score.ini", 8);
+    EXPECT_EQ(ReadBytes(folder / L"Quarvel"), "a file where the folder should be");
+    EXPECT_EQ(NamesIn(folder.Path()), std::set<std::wstring>{L"Quarvel"});
+}
+
+// Another program holding the file without sharing it: the game neither waits for it
+// nor changes anything.
+TEST(WindowsScoreFile, FileHeldByAnotherProgramIsNotWaitedFor) {
+    TempFolder folder;
+    const fs::path file = folder / L"Score.ini";
+    WriteBytes(file, "[RankScore]\r\nScore=3\r\n");
+    const HANDLE held = ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadStoredFile(file).state, FileState::Unusable);
+    EXPECT_EQ(LoadBest(file), 0);
+    SaveBest(file, 60);
+    ::CloseHandle(held);
+    EXPECT_EQ(ReadBytes(file), "[RankScore]\r\nScore=3\r\n");
+    EXPECT_EQ(NamesIn(folder.Path()), std::set<std::wstring>{L"Score.ini"});
+}
+
+// What a writer killed before its rename leaves: a half-written temporary, maybe still
+// open. Under this process's own names too, as a reused process id would give.
+TEST(WindowsScoreFile, TemporariesLeftByKilledWritersDoNotStopASave) {
+    TempFolder folder;
+    const fs::path file = folder / L"Score.ini";
+    WriteBytes(file, "[RankScore]\r\nScore=3\r\n");
+    std::set<std::wstring> leftovers;
+    const std::wstring self = std::to_wstring(::GetCurrentProcessId());
+    for (int counter = 0; counter < 8; ++counter) {
+        leftovers.insert(L".Score.ini.tmp-" + self + L"-" + std::to_wstring(counter));
+    }
+    leftovers.insert(L".Score.ini.tmp-4242-0");
+    for (const std::wstring& name : leftovers) {
+        WriteBytes(folder / name, "[RankScore]\r\nSco");
+    }
+    const fs::path open = folder / L".Score.ini.tmp-4243-0";
+    leftovers.insert(open.filename().wstring());
+    const HANDLE hanging = ::CreateFileW(open.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(hanging, INVALID_HANDLE_VALUE);
+
+    SaveBest(file, 61);
+    ::CloseHandle(hanging);
+    EXPECT_EQ(ReadBytes(file), "[RankScore]\r\nScore=61\r\n");
+    std::set<std::wstring> expected = leftovers;
+    expected.insert(L"Score.ini");
+    EXPECT_EQ(NamesIn(folder.Path()), expected);
+}
+
+} // namespace
+} // namespace quarvel

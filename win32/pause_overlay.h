@@ -1,0 +1,17 @@
+// The "PauseChild" box over the upper half of the field, showing "PAUSE".
+#pragma once
+
+#include <windows.h>
+
+namespace quarvel {
+
+inline constexpr wchar_t PauseClassName[] = L"PauseChild";
+
+// Hidden at first, at PauseOverlayRect in the main window's client area.
+HWND CreatePauseOverlay(HWND mainWindow, HINSTANCE instance);
+void ShowPauseOverlay(HWND overlay);
+void HidePauseOverlay(HWND overlay);
+
+LRESULT CALLBACK PauseWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+} // namespace quarvel

@@ -1,0 +1,19 @@
+// The status window along the bottom of the main window: best score, score and
+// seconds in three equal parts.
+#pragma once
+
+#include <windows.h>
+
+#include "core/game_state.h"
+
+namespace quarvel {
+
+HWND CreateStatusBar(HWND mainWindow);
+
+// Parts ending at a third, two thirds and three thirds of `clientWidth`, then the
+// texts.
+void LayoutStatusBar(HWND statusBar, int clientWidth, const GameState& state);
+
+void RefreshStatus(HWND statusBar, const GameState& state);
+
+} // namespace quarvel
