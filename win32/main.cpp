@@ -1,14 +1,11 @@
 // The entry of the Windows program: the two classes, the main window, the message
 // loop. Everything else happens in the window's handlers.
-#include <commctrl.h>
 #include <windows.h>
 
 #include "win32/main_window.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPSTR /*commandLine*/,
                    int showCommand) {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
-    ::InitCommonControlsEx(&controls);
     quarvel::RegisterWindowClasses(instance);
     const HWND window = quarvel::CreateMainWindow(instance);
     if (window == nullptr) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <mmsystem.h>
 
 #include "core/controller.h"
 #include "core/game_host.h"

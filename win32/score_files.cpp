@@ -1,7 +1,6 @@
 #include "win32/score_files.h"
 
 #include <cstdlib>
-#include <knownfolders.h>
 #include <shlobj.h>
 #include <windows.h>
 

@@ -9,6 +9,8 @@
 namespace quarvel {
 
 HWND CreateStatusBar(HWND mainWindow) {
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
+    ::InitCommonControlsEx(&controls);
     return ::CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", mainWindow, 0);
 }
 

@@ -110,7 +110,10 @@ int Notice() {
         if (_wcsicmp(kind.c_str(), L"Button") == 0) {
             Print("button", Narrow(TextOf(child)));
         } else if (_wcsicmp(kind.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
-            Print("icon", 1);
+            // An icon control that shows no icon is no icon.
+            if (::SendMessageW(child, STM_GETICON, 0, 0) != 0) {
+                Print("icon", 1);
+            }
         } else if (_wcsicmp(kind.c_str(), L"Static") == 0) {
             Print("text", Narrow(TextOf(child)));
         }

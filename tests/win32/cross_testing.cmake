@@ -10,8 +10,6 @@ if(NOT TARGET GTest::gtest)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(${QUARVEL_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-    add_library(GTest::gtest ALIAS gtest)
-    add_library(GTest::gtest_main ALIAS gtest_main)
     # find_package(GTest) then finds the targets above.
     set(QUARVEL_GTEST_CONFIG_DIR ${CMAKE_BINARY_DIR}/gtest-config)
     file(WRITE ${QUARVEL_GTEST_CONFIG_DIR}/GTestConfig.cmake
