@@ -57,7 +57,7 @@ class Game:
         self.desk = xdesk.Desktop(with_sound=False)
         self.env = win32_wine.wine_env(self.prefix, self.desk.env)
         self.desk.env = self.env
-        subprocess.run(["wineserver", "-p"], env=self.env, check=True)
+        win32_wine.start_server(self.env)
         self.sprites = {number: xdesk.read_sprite(
             os.path.join(args.sources, "resources", "sprites", "%d.bmp" % number))
             for number in range(101, 112)}

@@ -51,6 +51,13 @@ def make_prefix(prefix):
     run("wineserver", "--wait")
 
 
+def start_server(env):
+    """A persistent wineserver with Wine's own processes started, holding no one's output."""
+    subprocess.run(["wineserver", "-p"], env=env, check=True)
+    subprocess.run(["wine", "wineboot"], env=env, check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def copy_prefix(prepared, prefix):
     """A copy of `prepared` that a test may change freely."""
     def copy(source, target):

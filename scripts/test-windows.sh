@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The Windows part of ./test: quarvel.exe cross-built with mingw-w64 for 32 and 64 bits
+# (build/windows-x86, build/windows-x64), then every test of both run under Wine: the
+# shared tests, the Windows tests, the check of the executable and the game end to
+# end. The two run side by side. Skipped with QUARVEL_SKIP_WINDOWS=1.
+set -euo pipefail
+. "$(dirname "$0")/setup.sh"
+
+if [ "${QUARVEL_SKIP_WINDOWS:-0}" = 1 ]; then
+    echo "quarvel: the Windows part is skipped (QUARVEL_SKIP_WINDOWS=1)"
+    exit 0
+fi
+started=$SECONDS
+
+# The 32-bit Wine is an i386 package: Debian installs it only with that architecture on.
+if command -v dpkg >/dev/null 2>&1 && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "quarvel: enabling the i386 architecture for the 32-bit Wine (dpkg --add-architecture i386)"
+    if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture i386; else sudo dpkg --add-architecture i386; fi
+fi
+quarvel_install_packages windows
+
+build=$QUARVEL_ROOT/build
+template=$build/wine-template
+jobs=$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))
+log=$build/windows-logs
+mkdir -p "$log"
+
+# A fresh prepared Wine prefix for this run, made while the programs build; every test
+# works in a copy of it.
+python3 "$QUARVEL_ROOT/tests/e2e/win32_wine.py" make-prefix "$template" >"$log/prefix.log" 2>&1 &
+prefix_job=$!
+
+build_one() { # ARCH TOOLCHAIN
+    local dir=$build/windows-$1
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S "$QUARVEL_ROOT" -B "$dir" -G Ninja --toolchain "$QUARVEL_ROOT/cmake/$2" \
+            -DCMAKE_BUILD_TYPE=Release -DQUARVEL_WERROR=ON
+    fi
+    cmake --build "$dir" --parallel "$jobs" && cmake --build "$dir" --target windows_zip
+}
+build_one x86 toolchain-mingw-i686.cmake >"$log/build-x86.log" 2>&1 &
+x86_job=$!
+build_one x64 toolchain-mingw-x86_64.cmake >"$log/build-x64.log" 2>&1 &
+x64_job=$!
+
+status=0
+wait $x86_job || { cat "$log/build-x86.log"; status=1; }
+wait $x64_job || { cat "$log/build-x64.log"; status=1; }
+wait $prefix_job || { cat "$log/prefix.log"; status=1; }
+echo "quarvel: Windows programs built and Wine prepared in $((SECONDS - started)) s"
+[ $status -eq 0 ] || exit 1
+
+test_one() { # ARCH
+    local dir=$build/windows-$1
+    export WINEPREFIX=$dir/wine-prefix WINEDEBUG=-all QUARVEL_WINE_TEMPLATE=$template
+    export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    rm -rf "$WINEPREFIX"
+    python3 -c "import sys; sys.path.insert(0, sys.argv[1]); import win32_wine; \
+win32_wine.copy_prefix(sys.argv[2], sys.argv[3])" "$QUARVEL_ROOT/tests/e2e" "$template" "$WINEPREFIX"
+    # A warm server with Wine's own processes running, so that each test program starts
+    # at once; started here, they hold no test's output open.
+    wineserver -p
+    wine wineboot >/dev/null 2>&1
+    local result=0
+    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" || result=1
+    wineserver -k || true
+    return $result
+}
+test_one x86 >"$log/test-x86.log" 2>&1 &
+x86_job=$!
+test_one x64 >"$log/test-x64.log" 2>&1 &
+x64_job=$!
+wait $x86_job || status=1
+wait $x64_job || status=1
+for arch in x86 x64; do
+    echo "quarvel: Windows $arch tests (build/windows-$arch)"
+    cat "$log/test-$arch.log"
+done
+echo "quarvel: the Windows part took $((SECONDS - started)) s;" \
+    "downloads: build/windows-x86/quarvel-*-windows-x86.zip, build/windows-x64/quarvel-*-windows-x64.zip"
+exit $status
