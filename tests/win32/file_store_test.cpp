@@ -194,6 +194,24 @@ TEST(WindowsScoreFile, FileHeldByAnotherProgramIsNotWaitedFor) {
     EXPECT_EQ(NamesIn(folder.Path()), std::set<std::wstring>{L"Score.ini"});
 }
 
+// A program that lets others read and write the file but not replace it: the rename
+// fails after the temporary is written, and the temporary goes again.
+TEST(WindowsScoreFile, FileThatMayNotBeReplacedIsLeftWholeAndNoTemporaryStays) {
+    TempFolder folder;
+    const fs::path file = folder / L"Score.ini";
+    WriteBytes(file, "[RankScore]\r\nScore=3\r\n");
+    const HANDLE held =
+        ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(LoadBest(file), 3);
+    const StoredFile stored = ReadStoredFile(file);
+    EXPECT_FALSE(ReplaceStoredFile(file, stored, "[RankScore]\r\nScore=70\r\n"));
+    ::CloseHandle(held);
+    EXPECT_EQ(ReadBytes(file), "[RankScore]\r\nScore=3\r\n");
+    EXPECT_EQ(NamesIn(folder.Path()), std::set<std::wstring>{L"Score.ini"});
+}
+
 // What a writer killed before its rename leaves: a half-written temporary, maybe still
 // open. Under this process's own names too, as a reused process id would give.
 TEST(WindowsScoreFile, TemporariesLeftByKilledWritersDoNotStopASave) {
