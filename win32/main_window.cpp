@@ -41,6 +41,7 @@ public:
     void Tick(WPARAM id) { OnTick(state_, *this, static_cast<int>(id)); }
     void SystemColoursChanged() { windowColour_ = WindowColour(); }
     HWND StatusBar() const { return statusBar_; }
+    int Scale() const { return dib_.scale; }
     const SpriteSet& Sprites() const { return sprites_; }
 
 private:
@@ -73,10 +74,11 @@ Shell shell;
 void Shell::Create(HWND window, HINSTANCE instance) {
     mainWindow_ = window;
     windowColour_ = WindowColour();
+    dib_.scale = FieldScale();
     StartMusic(mainWindow_);
     scoreFile_ = ScoreFilePath();
     state_.best = LoadBestScore(scoreFile_, WindowsFolderScoreFile());
-    pauseOverlay_ = CreatePauseOverlay(mainWindow_, instance);
+    pauseOverlay_ = CreatePauseOverlay(mainWindow_, instance, dib_.scale);
     random_.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
     LoadSprites(instance, sprites_);
     statusBar_ = CreateStatusBar(mainWindow_);
@@ -107,15 +109,15 @@ void Shell::Paint() {
 void Shell::ComposeFrame() {
     RECT client;
     ::GetClientRect(mainWindow_, &client);
-    const Size clientSize = {client.right, client.bottom};
-    if (buffer_.image.IsNull() && !clientSize.Empty() &&
-        !AttachDibSection(mainWindow_, clientSize, dib_, buffer_)) {
+    const int s = dib_.scale;
+    const Size fieldSize = {int(client.right) / s, int(client.bottom) / s};
+    if (buffer_.image.IsNull() && !fieldSize.Empty() &&
+        !AttachDibSection(mainWindow_, fieldSize, dib_, buffer_)) {
         return;
     }
-    const Rect changed =
-        quarvel::ComposeFrame(buffer_, clientSize, windowColour_, state_, sprites_);
+    const Rect changed = quarvel::ComposeFrame(buffer_, fieldSize, windowColour_, state_, sprites_);
     if (!changed.Empty()) {
-        const RECT area = {changed.x, changed.y, changed.Right(), changed.Bottom()};
+        const RECT area = {changed.x * s, changed.y * s, changed.Right() * s, changed.Bottom() * s};
         ::InvalidateRect(mainWindow_, &area, FALSE);
     }
 }
@@ -177,11 +179,11 @@ void FitFieldIntoClient(HWND mainWindow) {
         return;
     }
     // The field's width, and its height down to the standing player's feet above the
-    // status bar.
-    const int wantedHeight =
-        std::max(FieldHeight,
-                 PlayerY + shell.Sprites()[StandingSprite].Height() + Height(shell.StatusBar()));
-    const int growX = std::max(0, FieldWidth - int(client.right));
+    // status bar, at the field's scale.
+    const int s = shell.Scale();
+    const int feet = (PlayerY + shell.Sprites()[StandingSprite].Height()) * s;
+    const int wantedHeight = std::max(FieldHeight * s, feet + Height(shell.StatusBar()));
+    const int growX = std::max(0, FieldWidth * s - int(client.right));
     const int growY = std::max(0, wantedHeight - int(client.bottom));
     if (growX == 0 && growY == 0) {
         return;

@@ -20,7 +20,7 @@ void RegisterWindowClasses(HINSTANCE instance);
 HWND CreateMainWindow(HINSTANCE instance);
 
 // Grows the window where the system's frame and caption leave a client area too small
-// for the field above the status bar; never shrinks it.
+// for the field, at its scale, above the status bar; never shrinks it.
 void FitFieldIntoClient(HWND mainWindow);
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

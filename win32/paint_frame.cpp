@@ -30,12 +30,30 @@ bool AttachDibSection(HWND window, Size size, DibSection& dib, BackBuffer& buffe
     return true;
 }
 
+int FieldScale() {
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return dpi >= 2 * USER_DEFAULT_SCREEN_DPI ? dpi / USER_DEFAULT_SCREEN_DPI : 1;
+}
+
 void PaintFrame(HDC paintContext, const RECT& area, const DibSection& dib) {
     if (dib.context == nullptr) {
         return;
     }
-    ::BitBlt(paintContext, area.left, area.top, area.right - area.left, area.bottom - area.top,
-             dib.context, area.left, area.top, SRCCOPY);
+    if (dib.scale == 1) {
+        ::BitBlt(paintContext, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 dib.context, area.left, area.top, SRCCOPY);
+        return;
+    }
+    // Whole field pixels covering the area, each drawn as a square of window pixels.
+    const int s = dib.scale;
+    const int left = area.left / s;
+    const int top = area.top / s;
+    const int right = (area.right + s - 1) / s;
+    const int bottom = (area.bottom + s - 1) / s;
+    ::StretchBlt(paintContext, left * s, top * s, (right - left) * s, (bottom - top) * s,
+                 dib.context, left, top, right - left, bottom - top, SRCCOPY);
 }
 
 Pixel WindowColour() {

@@ -13,14 +13,20 @@ namespace quarvel {
 struct DibSection {
     HDC context = nullptr; // a memory context with `bitmap` selected
     HBITMAP bitmap = nullptr;
+    int scale = 1; // window pixels per field pixel, across and down
 };
 
-// Makes `dib` of `size`, compatible with `window`, and makes `buffer.image` a view of
-// its pixels. False when the system could not make it; the buffer then stays null.
+// How many screen pixels each field pixel takes: 1, or the whole part of the system's
+// scale from 200 % on, so that the field is never blurred and the texts the system
+// draws larger still fit beside it.
+int FieldScale();
+
+// Makes `dib` of `size` field pixels, compatible with `window`, and makes `buffer.image`
+// a view of its pixels. False when the system could not make it; the buffer then stays null.
 bool AttachDibSection(HWND window, Size size, DibSection& dib, BackBuffer& buffer);
 
-// Copies `area` of the buffer to the same place of the paint context; nothing before
-// the first composition.
+// Copies the buffer's pixels under `area` of the paint context, each `dib.scale` times
+// across and down; nothing before the first composition.
 void PaintFrame(HDC paintContext, const RECT& area, const DibSection& dib);
 
 // The system's window colour as a field pixel.

@@ -26,11 +26,11 @@ void PaintPause(HWND window) {
 
 } // namespace
 
-HWND CreatePauseOverlay(HWND mainWindow, HINSTANCE instance) {
+HWND CreatePauseOverlay(HWND mainWindow, HINSTANCE instance, int scale) {
     const HWND overlay = ::CreateWindowExW(0, PauseClassName, nullptr, WS_CHILD | WS_BORDER, 0, 0,
                                            0, 0, mainWindow, nullptr, instance, nullptr);
-    ::SetWindowPos(overlay, nullptr, PauseOverlayRect.x, PauseOverlayRect.y, PauseOverlayRect.width,
-                   PauseOverlayRect.height, SWP_NOZORDER);
+    ::SetWindowPos(overlay, nullptr, PauseOverlayRect.x * scale, PauseOverlayRect.y * scale,
+                   PauseOverlayRect.width * scale, PauseOverlayRect.height * scale, SWP_NOZORDER);
     return overlay;
 }
 

@@ -7,8 +7,9 @@ namespace quarvel {
 
 inline constexpr wchar_t PauseClassName[] = L"PauseChild";
 
-// Hidden at first, at PauseOverlayRect in the main window's client area.
-HWND CreatePauseOverlay(HWND mainWindow, HINSTANCE instance);
+// Hidden at first, at PauseOverlayRect of the field, which is `scale` times larger in
+// the main window's client area.
+HWND CreatePauseOverlay(HWND mainWindow, HINSTANCE instance, int scale);
 void ShowPauseOverlay(HWND overlay);
 void HidePauseOverlay(HWND overlay);
 

@@ -45,7 +45,7 @@ def check(condition, what):
 class Game:
     """One run of the program in its own prefix on its own X server."""
 
-    def __init__(self, args, folder):
+    def __init__(self, args, folder, dpi=None):
         self.args = args
         self.folder = folder
         self.prefix = os.path.join(folder, "prefix")
@@ -54,7 +54,14 @@ class Game:
             template = os.path.join(folder, "prepared")
             win32_wine.make_prefix(template)
         win32_wine.copy_prefix(template, self.prefix)
-        self.desk = xdesk.Desktop(with_sound=False)
+        # Each field pixel takes scale x scale screen pixels.
+        self.scale = 1
+        if dpi is None:
+            self.desk = xdesk.Desktop(with_sound=False)
+        else:
+            win32_wine.set_dpi(self.prefix, dpi)
+            self.scale = dpi // 96
+            self.desk = win32_wine.LargeDesktop(1280, 1024)
         self.env = win32_wine.wine_env(self.prefix, self.desk.env)
         self.desk.env = self.env
         win32_wine.start_server(self.env)
@@ -104,14 +111,21 @@ class Game:
         return picture.at(self.origin[0] + x, self.origin[1] + y)
 
     def matches(self, picture, x, number):
-        """The sprite `number` is on screen at (x, PLAYER_Y); red pixels are see-through."""
+        """The sprite `number` is on screen at field position (x, PLAYER_Y), every pixel a
+        square of `scale` x `scale`; red pixels are see-through."""
+        s = self.scale
         for row, line in enumerate(self.sprites[number]):
             for column, colour in enumerate(line):
                 # The last column at x 230 lies beyond the 244-wide client area.
                 if x + column >= FIELD_WIDTH:
                     break
-                if colour != RED and self.pixel(picture, x + column, PLAYER_Y + row) != colour:
-                    return False
+                if colour == RED:
+                    continue
+                for dx in range(s):
+                    for dy in range(s):
+                        if self.pixel(picture, (x + column) * s + dx,
+                                      (PLAYER_Y + row) * s + dy) != colour:
+                            return False
         return True
 
     def player(self, picture, numbers):
@@ -172,6 +186,19 @@ def check_window(game):
     return status_top, number("msctls_statusbar32.height")
 
 
+def check_status_texts(game, picture, status_top, status_height):
+    """Each third of the status bar shows its text: dark pixels inside the part's frame."""
+    width = FIELD_WIDTH * game.scale
+    left = 0
+    for part, right in enumerate(width // 3 * part for part in (1, 2, 3)):
+        inner = [game.pixel(picture, x, y) for x in range(left + 3, right - 3)
+                 for y in range(status_top + 4, status_top + status_height - 3)]
+        background = max(set(inner), key=inner.count)
+        drawn = sum(1 for colour in inner if colour != background and sum(colour) < 300)
+        check(drawn >= 20, "status part %d shows its text" % part)
+        left = right
+
+
 def check_idle(game, status_top, status_height):
     picture = wait_for(lambda: (lambda shot: shot if game.player(shot, STANDING) else None)(
         game.capture()), 10)
@@ -185,16 +212,7 @@ def check_idle(game, status_top, status_height):
         seen.add(game.player(game.capture(), STANDING)[1])
     check(len(seen) >= 2, "the standing frames cycle")
 
-    # Each third of the status bar shows its text: dark pixels inside the part's frame.
-    edges = [FIELD_WIDTH // 3 * part for part in (1, 2, 3)]
-    left = 0
-    for part, right in enumerate(edges):
-        inner = [game.pixel(picture, x, y) for x in range(left + 3, right - 3)
-                 for y in range(status_top + 4, status_top + status_height - 3)]
-        background = max(set(inner), key=inner.count)
-        drawn = sum(1 for colour in inner if colour != background and sum(colour) < 300)
-        check(drawn >= 20, "status part %d shows its text" % part)
-        left = right
+    check_status_texts(game, picture, status_top, status_height)
 
 
 def check_walking(game):
@@ -298,27 +316,63 @@ def check_close(game, saved):
         check(stored.read() == saved, "closing during a game leaves Score.ini as it was")
 
 
+def check_scaled(game):
+    """At a system scale of 200 % or more the field is drawn in whole-pixel squares, and
+    the window grows so that it holds the field above the larger status bar."""
+    found, number = game.layout()
+    s = game.scale
+    check(number("client.width") == FIELD_WIDTH * s, "the client area is %d x 244 wide" % s)
+    status_top = number("msctls_statusbar32.y")
+    check(status_top >= (PLAYER_Y + 23) * s and
+          status_top + number("msctls_statusbar32.height") == number("client.height"),
+          "the scaled field down to the player's feet is above the status bar")
+    check((number("PauseChild.x"), number("PauseChild.y"), number("PauseChild.width"),
+           number("PauseChild.height")) == tuple(value * s for value in OVERLAY),
+          "the pause overlay is scaled with the field")
+    picture = wait_for(lambda: (lambda shot: shot if game.player(shot, STANDING) else None)(
+        game.capture()), 10)
+    check(picture is not None and game.player(picture, STANDING)[0] == PLAYER_START_X,
+          "the standing figure is drawn at x 110 in %d x %d squares" % (s, s))
+    game.capture("scaled")
+    check_status_texts(game, picture, status_top, number("msctls_statusbar32.height"))
+    game.desk.close_window(game.window)
+    try:
+        code = game.process.wait(20)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, "closing the window ends the program with 0")
+
+
+def play_whole_game(game):
+    windows = os.path.join(game.prefix, "drive_c", "windows", "Score.ini")
+    with open(windows, "wb") as older:
+        older.write(b"[RankScore]\r\nScore=%d\r\n" % OLDER_BEST)
+    game.start()
+    status = check_window(game)
+    check_idle(game, *status)
+    check_walking(game)
+    check_play_and_pause(game)
+    notice, saved = check_hit(game)
+    check_after_hit(game, notice)
+    check_close(game, saved)
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("program", "probe", "sources", "output"):
         parser.add_argument("--" + name, required=True)
+    parser.add_argument("--dpi", type=int, help="play nothing; check the field's scaling at this DPI")
     args = parser.parse_args()
     shutil.rmtree(args.output, ignore_errors=True)
     os.makedirs(args.output)
     folder = tempfile.mkdtemp(prefix="quarvel-win32-", dir=args.output)
-    game = Game(args, folder)
+    game = Game(args, folder, args.dpi)
     try:
-        windows = os.path.join(game.prefix, "drive_c", "windows", "Score.ini")
-        with open(windows, "wb") as older:
-            older.write(b"[RankScore]\r\nScore=%d\r\n" % OLDER_BEST)
-        game.start()
-        status = check_window(game)
-        check_idle(game, *status)
-        check_walking(game)
-        check_play_and_pause(game)
-        notice, saved = check_hit(game)
-        check_after_hit(game, notice)
-        check_close(game, saved)
+        if args.dpi is None:
+            play_whole_game(game)
+        else:
+            game.start()
+            check_scaled(game)
     except Failure as failure:
         print("FAILED:", failure)
         try:
