@@ -39,7 +39,7 @@ public:
     void KeyDown(WPARAM key) { OnKeyDown(state_, *this, static_cast<int>(key)); }
     void KeyUp(WPARAM key) { OnKeyUp(state_, *this, static_cast<int>(key)); }
     void Tick(WPARAM id) { OnTick(state_, *this, static_cast<int>(id)); }
-    void SystemColoursChanged() { windowColour_ = WindowColour(); }
+    void SystemColoursChanged();
     HWND StatusBar() const { return statusBar_; }
     int Scale() const { return dib_.scale; }
     const SpriteSet& Sprites() const { return sprites_; }
@@ -97,6 +97,13 @@ void Shell::Resize(int clientWidth) {
     // The status window takes its place along the bottom from its own size event.
     ::SendMessageW(statusBar_, WM_SIZE, 0, 0);
     LayoutStatusBar(statusBar_, clientWidth, state_);
+}
+
+// The field takes the new window colour at its next composition; the status window,
+// a common control, is told as such controls must be.
+void Shell::SystemColoursChanged() {
+    windowColour_ = WindowColour();
+    ::SendMessageW(statusBar_, WM_SYSCOLORCHANGE, 0, 0);
 }
 
 void Shell::Paint() {
