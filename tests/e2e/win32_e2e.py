@@ -234,19 +234,39 @@ def check_walking(game):
           "Right walks the figure right, drawn walking right")
 
 
-def check_play_and_pause(game):
+def dismiss_notice(game, notice):
+    game.desk.focus(notice)
+    game.desk.key("space")
+    check(wait_for(lambda: game.notice_window(0) is None, 5), "Space dismisses the notice")
+    game.desk.focus(game.window)
+
+
+def start_and_pause(game):
+    """Starts a game, sees the drops fall and pauses it: the moment of the pause, or None
+    when a hit came first."""
     game.desk.key("space")
     first = wait_for(lambda: (lambda shot: shot if game.lowest_dark_row(shot) >= 0 else None)(
         game.capture()), 2, step=0.01)
     check(first is not None, "Space starts a game: drops appear")
-    check(game.player(first, STANDING)[0] == PLAYER_START_X, "the new game puts the figure at 110")
+    check((game.player(first, STANDING) or (None,))[0] == PLAYER_START_X,
+          "the new game puts the figure at 110")
     time.sleep(0.15)
     second = game.capture("playing")
     check(game.lowest_dark_row(second) > game.lowest_dark_row(first), "the drops fall")
-
     game.desk.key("space")
     paused_at = time.monotonic()
-    time.sleep(0.3)
+    notice = game.notice_window(0.3)
+    if notice is not None:
+        print("a drop hit before the pause; once more")
+        dismiss_notice(game, notice)
+        return None
+    return paused_at
+
+
+def check_play_and_pause(game):
+    # A slow machine may let the first drops reach the figure before the pause.
+    paused_at = next(filter(None, (start_and_pause(game) for _ in range(3))), None)
+    check(paused_at is not None, "Space pauses a game in progress")
     frozen = game.capture()
     check(game.probe("window")["PauseChild.visible"] == "0",
           "the overlay stays hidden for the first moments of the pause")
@@ -291,15 +311,12 @@ def check_hit(game):
 
 
 def check_after_hit(game, notice):
-    game.desk.focus(notice)
-    game.desk.key("space")
-    check(wait_for(lambda: game.notice_window(0) is None, 5), "Space dismisses the notice")
+    dismiss_notice(game, notice)
     first = game.capture()
     time.sleep(0.4)
     second = game.capture("after-notice")
     check(game.player(second, HIT) is not None and game.field(first) == game.field(second),
           "the key that dismissed the notice does not start a game")
-    game.desk.focus(game.window)
     game.desk.key("space")
     check(wait_for(lambda: (game.player(game.capture(), STANDING) or (None,))[0] ==
                    PLAYER_START_X, 3), "a further Space starts a new game")
