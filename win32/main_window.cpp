@@ -81,7 +81,7 @@ void Shell::Create(HWND window, HINSTANCE instance) {
     pauseOverlay_ = CreatePauseOverlay(mainWindow_, instance, dib_.scale);
     random_.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
     LoadSprites(instance, sprites_);
-    statusBar_ = CreateStatusBar(mainWindow_);
+    statusBar_ = CreateStatusBar(mainWindow_, dib_.scale);
     StartPermanentTimers(*this);
 }
 

@@ -7,11 +7,43 @@
 #include "win32/wide_text.h"
 
 namespace quarvel {
+namespace {
 
-HWND CreateStatusBar(HWND mainWindow) {
+// The status window's own font at the field's scale instead of the system's: at a
+// system scale between two whole ones the texts would not fit their thirds of the
+// field otherwise. Kept until the process ends.
+void ScaleFontToField(HWND statusBar, int scale) {
+    const HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    if (dpi == USER_DEFAULT_SCREEN_DPI * scale) {
+        return;
+    }
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(::SendMessageW(statusBar, WM_GETFONT, 0, 0));
+    if (font == nullptr) {
+        font = ::GetStockObject(DEFAULT_GUI_FONT);
+    }
+    LOGFONTW description{};
+    if (::GetObjectW(font, sizeof description, &description) == 0) {
+        return;
+    }
+    description.lfHeight = ::MulDiv(description.lfHeight, USER_DEFAULT_SCREEN_DPI * scale, dpi);
+    description.lfWidth = ::MulDiv(description.lfWidth, USER_DEFAULT_SCREEN_DPI * scale, dpi);
+    if (const HFONT scaled = ::CreateFontIndirectW(&description); scaled != nullptr) {
+        ::SendMessageW(statusBar, WM_SETFONT, reinterpret_cast<WPARAM>(scaled), TRUE);
+    }
+}
+
+} // namespace
+
+HWND CreateStatusBar(HWND mainWindow, int scale) {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
     ::InitCommonControlsEx(&controls);
-    return ::CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", mainWindow, 0);
+    const HWND statusBar = ::CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", mainWindow, 0);
+    if (statusBar != nullptr) {
+        ScaleFontToField(statusBar, scale);
+    }
+    return statusBar;
 }
 
 void LayoutStatusBar(HWND statusBar, int clientWidth, const GameState& state) {

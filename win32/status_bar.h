@@ -8,7 +8,8 @@
 
 namespace quarvel {
 
-HWND CreateStatusBar(HWND mainWindow);
+// Along the bottom of `mainWindow`, its texts drawn at the field's `scale`.
+HWND CreateStatusBar(HWND mainWindow, int scale);
 
 // Parts ending at a third, two thirds and three thirds of `clientWidth`, then the
 // texts.
