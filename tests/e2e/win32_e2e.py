@@ -201,7 +201,6 @@ def check_status_texts(game, picture, status_top, status_height):
     # two whole scales, would not fit their thirds: at 100 % they are 11 rows tall.
     inked = [y for y in range(status_top + 2, status_top + status_height - 1)
              if any(sum(game.pixel(picture, x, y)) < 300 for x in range(3, width - 6))]
-    print("ink rows", min(inked), max(inked))
     check(max(inked) - min(inked) + 1 <= 14 * game.scale,
           "the status texts are drawn at the field's scale")
 
