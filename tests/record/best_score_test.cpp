@@ -76,6 +76,14 @@ const FileCase FileCases[] = {
     {"negative number", "[RankScore]\nScore=-5\n", -5, "[RankScore]\nScore=42\n"},
     {"hexadecimal", "[RankScore]\nScore=0x1F\n", 31, "[RankScore]\nScore=42\n"},
     {"unterminated section header", "[RankScore\nScore=4\n", 4, "[RankScore\nScore=42\n"},
+    {"lone CR at the very end", "[RankScore\r", 0, "[RankScore\r\nScore=42\r\n"},
+    {"lone CR after the value", "[RankScore]\nScore=7\r", 7, "[RankScore]\nScore=42\r"},
+    {"lone CR ends the section, key missing", "[RankScore]\nA=1\r", 0,
+     "[RankScore]\nA=1\r\nScore=42\n"},
+    {"lone CR ends the text, section missing", "[Other]\r", 0,
+     "[Other]\r\n[RankScore]\r\nScore=42\r\n"},
+    {"CR inside a line ends nothing", "[Other]\r[RankScore]\nScore=5\n", 0,
+     "[Other]\r[RankScore]\nScore=5\n[RankScore]\nScore=42\n"},
 };
 
 TEST(BestScoreFile, EachShapeReadsAndIsRewrittenByteForByte) {
@@ -87,6 +95,60 @@ TEST(BestScoreFile, EachShapeReadsAndIsRewrittenByteForByte) {
         SaveBest(file, 42);
         EXPECT_EQ(ReadBytes(file), c.afterSaving42) << c.what;
         EXPECT_EQ(LoadBest(file), 42) << c.what;
+    }
+}
+
+ino_t InodeOf(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(BestScoreFile, AfterAnySaveTheFileReadsTheValueSavedAndTheSameValueIsNotRewritten) {
+    const std::int32_t values[] = {42, 0, -1, INT32_MAX, INT32_MIN, 7};
+    for (const FileCase& c : FileCases) {
+        TempFolder folder;
+        const fs::path file = folder / "Score.ini";
+        WriteBytes(file, c.before);
+        for (const std::int32_t value : values) {
+            SaveBest(file, value);
+            EXPECT_EQ(LoadBest(file), value) << c.what << ", saved " << value;
+            const std::string bytes = ReadBytes(file);
+            const ino_t inode = InodeOf(file);
+            SaveBest(file, value);
+            EXPECT_EQ(InodeOf(file), inode) << c.what << ", saved " << value << " again";
+            EXPECT_EQ(ReadBytes(file), bytes) << c.what << ", saved " << value << " again";
+        }
+    }
+}
+
+std::string Escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    return out;
+}
+
+TEST(BestScoreFile, ShortTextsOfAnyShapeReadTheValueSavedInThem) {
+    const std::string_view pieces[] = {"[", "]", "=",         "\r",    "\n", " ",
+                                       ";", "#", "RankScore", "Score", "7",  "\t"};
+    std::mt19937 random(9);
+    std::uniform_int_distribution<std::size_t> length(0, 9);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    int failures = 0;
+    for (int round = 0; round < 20000 && failures < 5; ++round) {
+        std::string text = round % 7 == 0 ? "\xEF\xBB\xBF" : "";
+        for (std::size_t n = length(random); n > 0; --n) {
+            text += pieces[piece(random)];
+        }
+        const std::int32_t value = round % 3 == 0 ? -round : round;
+        const std::string saved = WithIniValue(text, "RankScore", "Score", std::to_string(value));
+        const bool readsBack = ReadIniInt(saved, "RankScore", "Score") == value;
+        const bool settled =
+            WithIniValue(saved, "RankScore", "Score", std::to_string(value)) == saved;
+        EXPECT_TRUE(readsBack && settled) << '"' << Escaped(text) << "\" saved with " << value
+                                          << " gives \"" << Escaped(saved) << '"';
+        failures += readsBack && settled ? 0 : 1;
     }
 }
 
