@@ -141,13 +141,14 @@ std::string Escaped(std::string_view text) {
 }
 
 TEST(BestScoreFile, ShortTextsOfAnyShapeReadTheValueSavedInThem) {
-    const std::string_view pieces[] = {"[", "]", "=",         "\r",    "\n", " ",
-                                       ";", "#", "RankScore", "Score", "7",  "\t"};
+    const std::string_view pieces[] = {"[", "]",  "=",           "\r",        "\n",
+                                       " ", ";",  "#",           "RankScore", "Score",
+                                       "7", "\t", "[RankScore]", "Score="};
     std::mt19937 random(9);
     std::uniform_int_distribution<std::size_t> length(0, 9);
     std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
     int failures = 0;
-    for (int round = 0; round < 20000 && failures < 5; ++round) {
+    for (int round = 0; round < 100000 && failures < 5; ++round) {
         std::string text = round % 7 == 0 ? "\xEF\xBB\xBF" : "";
         for (std::size_t n = length(random); n > 0; --n) {
             text += pieces[piece(random)];
