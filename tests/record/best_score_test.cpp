@@ -661,9 +661,9 @@ TEST(BestScoreFile, TemporaryHasTheKeptModeBeforeAnyContent) {
     }
 }
 
-// Sees every file opened in a folder while it is created, before anything else can
-// happen to it, through the kernel's permission events (which need administrator
-// rights).
+// Sees each file opened in a folder as it is at the open (for a new file: as it was
+// created), while the opener waits: the kernel's permission events, which need
+// administrator rights.
 class OpenWatch {
 public:
     struct Opened {
