@@ -111,7 +111,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Opened at run time, so invisible to dpkg-shlibdeps: the synthesiser (dlopen), a
-# General MIDI soundfont, the Hangul font, and Qt's platform plugins.
+# General MIDI soundfont, the Hangul font of the status texts, and Qt's platform
+# plugins beyond X11's (on Debian 12 the xcb one comes with libqt6gui6).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libfluidsynth3, timgm6mb-soundfont | sf2-soundfont-gm, fonts-nanum, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")

@@ -401,6 +401,11 @@ def main():
         check(man.returncode == 0 and man.stdout.startswith(".TH QUARVEL 6"),
               "the manual page is installed in section 6")
 
+        korean = tree.run_in(["fc-list", ":lang=ko", "family"], text=True)
+        check(korean.returncode == 0 and korean.stdout.strip(),
+              "a Hangul font is there for the status texts: %s"
+              % korean.stdout.strip().splitlines()[:1])
+
         bare = tree.run_in(["quarvel"], text=True, timeout=30)
         lines = bare.stderr.splitlines()
         check(bare.returncode == 1 and len(lines) == 1 and "graphical display" in lines[0]
