@@ -148,46 +148,51 @@ for name, machine in (("x86", 0x14C), ("x64", 0x8664)):
         print("skip - no %s: ./release skipped the Windows %s zip" % (os.path.basename(path), name))
         continue
     with zipfile.ZipFile(path) as archive:
-        names = archive.namelist()
-        texts = [n for n in names if n.lower().endswith(".txt")]
-        check(len(names) == 3 and "quarvel.exe" in names and "BGM.mid" in names and
-              len(texts) == 1, "%s holds exactly quarvel.exe, BGM.mid and one text: %s"
+        names = sorted(archive.namelist())
+        check(names == ["BGM.mid", "README.txt", "quarvel.exe"],
+              "%s holds exactly quarvel.exe, BGM.mid and README.txt: %s"
               % (os.path.basename(path), names))
         if "quarvel.exe" in names:
             check(pe_machine(archive.read("quarvel.exe")) == machine,
                   "its quarvel.exe is a PE image for machine 0x%x" % machine)
         if "BGM.mid" in names:
             check(archive.read("BGM.mid") == tune, "its BGM.mid is the committed tune")
-        if texts:
-            text = archive.read(texts[0]).decode("utf-8", errors="replace")
-            check("Space" in text and "Score.ini" in text,
-                  "its text names the keys and where the best score is kept")
+        if "README.txt" in names:
+            text = archive.read("README.txt").decode("utf-8", errors="replace")
+            check("Space" in text and "Score.ini" in text and version in text,
+                  "its README.txt names the version, the keys and where the best score is kept")
+            check("MIT" in text, "its README.txt names the licence")
 
 # The web folder.
 web = os.path.join(dist, "quarvel-%s-web.tar.gz" % version)
 if not os.path.exists(web):
     print("skip - no %s: ./release skipped the web folder" % os.path.basename(web))
 else:
+    # The compiled module, its tune, and the page's own files as they are in web/.
     top = "quarvel-%s-web" % version
-    page_kinds = (".html", ".js", ".wasm", ".ogg", ".opus", ".oga", ".css", ".ico", ".png",
-                  ".svg", ".txt")
+    page_sources = sorted(n for n in os.listdir(os.path.join(source, "web"))
+                          if n.endswith((".html", ".js", ".css")))
+    expected = sorted(["quarvel.js", "quarvel.wasm", "BGM.ogg"] + page_sources)
     with tarfile.open(web) as archive:
         members = archive.getmembers()
         files = sorted(m.name[len(top) + 1:] for m in members if m.isfile())
         check(all(m.name == top or m.name.startswith(top + "/") for m in members),
               "%s holds one folder %s" % (os.path.basename(web), top))
         check(all(m.isfile() or m.isdir() for m in members), "only files and folders in it")
-        check("index.html" in files, "it holds index.html")
-        check(len([f for f in files if f.endswith(".wasm")]) == 1 and
-              [f for f in files if f.endswith(".js")], "it holds the compiled module and its script")
-        check([f for f in files if f.endswith((".ogg", ".opus", ".oga"))], "it holds the tune")
-        check(not [f for f in files if looks_built(f) or not f.endswith(page_kinds)],
-              "it holds only the page's files: %s" % files)
+        check(files == expected, "it holds exactly the page's files %s: %s" % (expected, files))
+        check(not [f for f in files if looks_built(f)], "nothing from the build tree")
+        if "index.html" in files:
+            page = archive.extractfile(top + "/index.html").read().decode("utf-8", "replace")
+            check("<title>Quarvel</title>" in page, "its index.html is the page \"Quarvel\"")
+            check("MIT" in page, "its index.html names the licence")
+        if "quarvel.wasm" in files:
+            check(archive.extractfile(top + "/quarvel.wasm").read(4) == b"\0asm",
+                  "its quarvel.wasm is a WebAssembly module")
         folder = os.path.join(source, "build", "web")
         if os.path.isdir(folder):
             present = sorted(os.path.relpath(os.path.join(d, n), folder)
                              for d, _, names in os.walk(folder) for n in names)
-            check(files == present, "it holds exactly the files of build/web")
+            check(files == present, "it holds the files of build/web")
 
 failed = checks.count(False)
 print("%d passed, %d failed" % (len(checks) - failed, failed))
