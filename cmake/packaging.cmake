@@ -32,7 +32,8 @@ list(GET month_offsets ${index} offset)
 if(month LESS 3)
     math(EXPR year "${year} - 1")
 endif()
-math(EXPR weekday "(${year} + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${offset} + ${day}) % 7")
+math(EXPR weekday
+    "(${year} + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${offset} + ${day}) % 7")
 set(weekdays Sun Mon Tue Wed Thu Fri Sat)
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 list(GET weekdays ${weekday} weekday_name)
@@ -63,11 +64,13 @@ string(REGEX REPLACE "\n$" "" QUARVEL_LICENSE_TEXT "${QUARVEL_LICENSE_TEXT}")
 set(packaging_dir ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${packaging_dir}/copyright @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${packaging_dir}/changelog @ONLY)
+# The manual page's heading names the version and the release date.
+configure_file(${PROJECT_SOURCE_DIR}/resources/quarvel.6 ${packaging_dir}/quarvel.6 @ONLY)
 
 # Compressed as Debian wants them: gzip -9, no name or time stamp inside.
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(packaging_outputs)
-foreach(pair "${PROJECT_SOURCE_DIR}/resources/quarvel.6|quarvel.6.gz"
+foreach(pair "${packaging_dir}/quarvel.6|quarvel.6.gz"
         "${packaging_dir}/changelog|changelog.gz")
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 source)

@@ -134,7 +134,8 @@ class Tree:
                 os.mknod(path, 0o666 | 0o020000, os.makedev(major, minor))
 
     def env(self, **extra):
-        env = {"PATH": PATH, "HOME": "/root", "LANG": "C.UTF-8", "DEBIAN_FRONTEND": "noninteractive"}
+        env = {"PATH": PATH, "HOME": "/root", "LANG": "C.UTF-8",
+               "DEBIAN_FRONTEND": "noninteractive"}
         env.update(extra)
         return env
 
@@ -232,9 +233,8 @@ def make_base(sources):
 
 def dependency_closure(tree, start):
     """`start` and every installed package it needs through Depends and Pre-Depends."""
-    out = tree.run_in(["dpkg-query", "-W", "-f",
-                       "${Package}\t${db:Status-Abbrev}\t${Pre-Depends}, ${Depends}\t${Provides}\n"],
-                      text=True).stdout
+    fields = "${Package}\t${db:Status-Abbrev}\t${Pre-Depends}, ${Depends}\t${Provides}\n"
+    out = tree.run_in(["dpkg-query", "-W", "-f", fields], text=True).stdout
     depends, providers = {}, {}
     for line in out.splitlines():
         name, status, needs, provides = line.split("\t")
@@ -398,7 +398,7 @@ def main():
         check(subprocess.run(["desktop-file-validate", desktop]).returncode == 0,
               "desktop-file-validate passes on the installed desktop entry")
         man = tree.run_in(["zcat", "/usr/share/man/man6/quarvel.6.gz"], text=True)
-        check(man.returncode == 0 and man.stdout.startswith(".TH QUARVEL 6"),
+        check(man.returncode == 0 and re.search(r"^\.TH QUARVEL 6 ", man.stdout, re.M),
               "the manual page is installed in section 6")
 
         korean = tree.run_in(["fc-list", ":lang=ko", "family"], text=True)

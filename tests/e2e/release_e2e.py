@@ -132,6 +132,11 @@ with tempfile.TemporaryDirectory(prefix="quarvel-deb-") as unpacked:
         and "Copyright: 2026 The Quarvel developers" in copyright_text
         and all(" " + l in copyright_text for l in licence_lines[1:]),
         "the copyright file is machine-readable and carries LICENSE")
+    man = subprocess.run(["zcat", os.path.join(unpacked, "usr/share/man/man6/quarvel.6.gz")],
+                         capture_output=True, text=True).stdout
+    check(re.search(r'^\.TH QUARVEL 6 [0-9-]+ "Quarvel %s"' % re.escape(version), man, re.M)
+          and "@" not in man,
+          "the manual page's heading names Quarvel %s" % version)
     check(open(os.path.join(unpacked, "usr/share/quarvel/BGM.mid"), "rb").read() == tune,
           "the packaged tune is the committed BGM.mid")
 
