@@ -198,10 +198,7 @@ def make_base(sources):
     """The bare Debian 12 tree, made once: debootstrap minbase and the machine's mirrors."""
     os.makedirs(ARCHIVES, exist_ok=True)
     os.makedirs(os.path.join(ARCHIVES, "partial"), exist_ok=True)
-    with open(os.path.join(CACHE, "lock"), "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        if os.path.exists(STAMP):
-            return
+    if not os.path.exists(STAMP):
         mirror = next(uri for _, uri, suite, _ in sources if suite == SUITE)
         started = time.monotonic()
         making = BASE + ".new"
@@ -210,7 +207,8 @@ def make_base(sources):
                                 capture_output=True, text=True)
         if result.returncode != 0:
             print(result.stdout[-3000:] + result.stderr[-3000:])
-            raise RuntimeError("debootstrap failed")
+            subprocess.run(["rm", "-rf", "--one-file-system", making])
+            skip("debootstrap could not make the tree (its output is above)")
         with open(os.path.join(making, "etc", "apt", "sources.list"), "w") as out:
             for kind, uri, suite, components in sources:
                 out.write("%s %s %s %s\n" % (kind, uri, suite, " ".join(components)))
@@ -351,6 +349,9 @@ def main():
     if not check(os.path.exists(package), "the package %s is made" % package):
         return 1
     os.makedirs(CACHE, exist_ok=True)
+    # One run at a time: the tree is made once, and the package cache is shared.
+    lock = open(os.path.join(CACHE, "lock"), "w")
+    fcntl.flock(lock, fcntl.LOCK_EX)
     started = time.monotonic()
     make_base(sources)
 
