@@ -269,7 +269,7 @@ def black_above(picture, bottom):
             if picture.at(x, y) == BLACK]
 
 
-def play(tree, version):
+def play(tree):
     """Xvfb, a silent PulseAudio and the game, all inside the tree."""
     env = tree.env(XDG_RUNTIME_DIR="/tmp/quarvel-run", XDG_DATA_HOME="/tmp/quarvel-play/data")
     for folder in ("tmp/quarvel-run", "tmp/quarvel-play"):
@@ -415,7 +415,7 @@ def main():
 
         check(tree.apt_get("install", "--no-install-recommends", *TEST_TOOLS),
               "the test's own tools are installed in the tree: %s" % " ".join(TEST_TOOLS))
-        play(tree, version)
+        play(tree)
     finally:
         tree.close()
     print("note - this run took %.0f s" % (time.monotonic() - started))
