@@ -3,9 +3,8 @@
 #include "web/page.h"
 
 #include <cstdint>
-#include <utility>
-
 #include <emscripten.h>
+#include <utility>
 
 #include "field/texts.h"
 
@@ -75,9 +74,10 @@ EM_JS(void, FitGame, (), {
                            scale / ratio + ")";
 });
 
-EM_JS(void, PutPixels, (const std::uint8_t* rgba, int width, int height, int x, int y, int w, int h), {
+EM_JS(void, PutPixels,
+      (const std::uint8_t* rgba, int width, int height, int x, int y, int w, int h), {
     const canvas = document.getElementById("Field");
-    const context = canvas && canvas.getContext("2d", {alpha : false});
+    const context = canvas && canvas.getContext("2d", {alpha: false});
     if (!context) {
         return;
     }
@@ -132,7 +132,8 @@ EM_JS(void, CloseDialog, (), {
 void ToCanvasBytes(const Image& field, const Rect& area, std::uint8_t* bytes) {
     for (int y = area.y; y < area.y + area.height; ++y) {
         const Pixel* from = field.Row(y) + area.x;
-        std::uint8_t* to = bytes + (std::size_t(y) * std::size_t(field.Width()) + std::size_t(area.x)) * 4;
+        std::uint8_t* to =
+            bytes + (std::size_t(y) * std::size_t(field.Width()) + std::size_t(area.x)) * 4;
         for (int x = 0; x < area.width; ++x, ++from, to += 4) {
             to[0] = std::uint8_t(*from >> 16);
             to[1] = std::uint8_t(*from >> 8);
@@ -150,9 +151,9 @@ constexpr int StatusPartGap = 2;
 void SetUpPage(std::function<void()> onNoticeClosed) {
     noticeClosed = std::move(onNoticeClosed);
     SetUpElements(FieldWidth, FieldHeight, PauseOverlayRect.x, PauseOverlayRect.y,
-                  PauseOverlayRect.width, PauseOverlayRect.height, PauseText, NoticeCaption,
-                  NoticeText);
-    emscripten_set_window_title(WindowTitle);
+                  PauseOverlayRect.width, PauseOverlayRect.height, std::string(PauseText).c_str(),
+                  std::string(NoticeCaption).c_str(), std::string(NoticeText).c_str());
+    emscripten_set_window_title(std::string(WindowTitle).c_str());
 }
 
 void FitPageToWindow() {

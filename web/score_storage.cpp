@@ -4,10 +4,9 @@
 #include "web/score_storage.h"
 
 #include <cstdlib>
+#include <emscripten.h>
 #include <optional>
 #include <string>
-
-#include <emscripten.h>
 
 #include "record/file_store.h"
 #include "record/ini_text.h"

@@ -4,10 +4,9 @@
 #include "web/web_game.h"
 
 #include <ctime>
-#include <string>
-
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <string>
 
 #include "core/controller.h"
 #include "core/drops.h"
@@ -44,8 +43,7 @@ void WebGame::Start() {
 }
 
 void WebGame::ListenToPage() {
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
-                                    OnKeyDownEvent);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnKeyDownEvent);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnKeyUpEvent);
     emscripten_set_resize_callback(
         EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
@@ -116,8 +114,8 @@ void WebGame::StopTimer(int id) {
 }
 
 void WebGame::ComposeFrame() {
-    const Rect changed = quarvel::ComposeFrame(buffer_, Size{FieldWidth, FieldHeight},
-                                               WindowColour, state_, sprites_);
+    const Rect changed = quarvel::ComposeFrame(buffer_, Size{FieldWidth, FieldHeight}, WindowColour,
+                                               state_, sprites_);
     if (!changed.Empty()) {
         canvas_.Paint(buffer_.image, changed);
     }

@@ -6,10 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <emscripten/html5.h>
 #include <optional>
 #include <string_view>
-
-#include <emscripten/html5.h>
 
 #include "core/game_host.h"
 #include "core/game_state.h"

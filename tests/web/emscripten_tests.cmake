@@ -24,4 +24,21 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY LINK_OPTIONS
 # The browser front end's tests use quarvel_add_gtest from tests/, which is configured
 # after the front end: add them once the whole tree is read.
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR}
-    CALL add_subdirectory ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_BINARY_DIR}/tests/web)
+    CALL include ${PROJECT_SOURCE_DIR}/tests/web/web_tests.cmake)
+
+# The few shared tests that cannot run as WebAssembly under Node; the native build
+# runs them:
+# - NewFileFollowsTheUmask: Node creates the files with its own umask, not the one
+#   the program sets through Emscripten's emulated umask().
+# - WriterKilledAtAnyMoment..., TwoWritersAtOnce...: they fork writer processes and
+#   kill them; WebAssembly has no fork() and no signals.
+# - CommittedBitmapsAreWhatTheTextSourcesMake: it compares with the bitmaps the tools
+#   make from the text sources, and a cross build does not run its tools.
+file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake [[
+set(CTEST_CUSTOM_TESTS_IGNORE
+    BestScoreFile.NewFileFollowsTheUmask
+    BestScoreFile.WriterKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole
+    BestScoreFile.TwoWritersAtOnceLeaveOneWholeValue
+    SpriteFiles.CommittedBitmapsAreWhatTheTextSourcesMake
+)
+]])
