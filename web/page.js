@@ -45,10 +45,25 @@
     }, () => {});
   }
 
+  // Making the first audio context of a browser can hold the page up for tens of
+  // milliseconds: the tune is prepared once the game has drawn its first frame.
+  function prepareAfterFirstFrame() {
+    if (!window.PerformanceObserver) {
+      setTimeout(prepare, 500);
+      return;
+    }
+    const observer = new PerformanceObserver((marks) => {
+      if (marks.getEntriesByName("quarvel-first-frame").length > 0) {
+        observer.disconnect();
+        setTimeout(prepare, 0);
+      }
+    });
+    observer.observe({ type: "mark", buffered: true });
+  }
+
   if (Context) {
     window.addEventListener("keydown", start, true);
     window.addEventListener("pointerdown", start, true);
-    // After the page has loaded, so that the game's own files come first.
-    window.addEventListener("load", prepare, { once: true });
+    prepareAfterFirstFrame();
   }
 })();

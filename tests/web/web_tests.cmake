@@ -10,8 +10,9 @@ quarvel_add_gtest(web_tests
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(QUARVEL_CHROMIUM NAMES chromium chromium-browser google-chrome REQUIRED)
+# By path, not by target: a target would be run through Node, as the test programs are.
 add_test(NAME e2e_web
-    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/e2e/web_e2e.py
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/e2e/web_e2e.py
         --page ${QUARVEL_WEB_DIR} --source ${PROJECT_SOURCE_DIR} --chromium ${QUARVEL_CHROMIUM}
         --output ${CMAKE_BINARY_DIR}/test-output/e2e_web)
 # Its budget figures want the machine to itself.
