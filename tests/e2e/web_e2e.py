@@ -111,6 +111,7 @@ def main():
     os.makedirs(args.output, exist_ok=True)
     sprite = lambda n: read_sprite(os.path.join(args.source, "resources", "sprites", "%d.bmp" % n))
     standing = [sprite(101), sprite(102), sprite(103)]
+    walking_right = [sprite(108), sprite(109), sprite(110)]
     hit = sprite(111)
     steps = 0
 
@@ -124,9 +125,10 @@ def main():
     def standing_at(picture, x):
         return any(shows(picture, s, x, PLAYER_Y) for s in standing)
 
-    def figure_x(picture):
-        """Where the standing figure is, whichever of its frames is shown."""
-        return next((x for x in range(0, 231) if standing_at(picture, x)), None)
+    def figure_x(picture, frames=standing):
+        """Where the figure is, whichever of its `frames` is shown."""
+        return next((x for x in range(0, 231)
+                     if any(shows(picture, s, x, PLAYER_Y) for s in frames)), None)
 
     server = subprocess.Popen([sys.executable, os.path.join(args.source, "web", "serve.py"),
                                args.page], stdout=subprocess.PIPE, text=True)
@@ -193,6 +195,24 @@ def main():
             .then(a => a.duration)""", awaited=True)
         check(duration > 10, "the tune decodes in the browser: %.1f s" % duration)
 
+        # A page held up for a second (as a hidden or busy one is) gets its timeouts late:
+        # it goes on from where it was and does not make up for the ticks it missed.
+        browser.key_down("ArrowRight")
+        time.sleep(0.05)
+        before_stall = figure_x(page.field(), walking_right)
+        browser.evaluate("""(() => {
+            const start = performance.now();
+            while (performance.now() - start < 1000) {}
+        })()""")
+        time.sleep(0.05)
+        after_stall = figure_x(page.field(), walking_right)
+        browser.key_up("ArrowRight")
+        # Right moves 3 pixels a tick: 100 ticks made up for would reach the edge at 230.
+        check(before_stall is not None and after_stall is not None
+              and 0 < after_stall - before_stall <= 20 * 3,
+              "a page held up for a second goes on where it was (%s, then %s): no fast-forward"
+              % (before_stall, after_stall))
+
         # A game: Space starts it and the drops fall; the pause freezes it.
         browser.press("Space")
         time.sleep(0.3)
@@ -200,6 +220,11 @@ def main():
         time.sleep(0.12)
         later = page.field()
         browser.press("Space")
+        paused_at = time.monotonic()
+        shown_at_once = page.overlay()[0]
+        page.resize(800, 901)
+        paused_time = page.status()[2]
+        check(not page.notice()[0], "no hit before the pause")
         check(standing_at(first, PLAYER_X), "Space starts a game with the figure at 110")
         player = (PLAYER_X, PLAYER_Y, PLAYER_X + 15, PLAYER_Y + 23)
         before = black_in(first, 0, 0, first.width, FIELD_BOTTOM, skip=player)
@@ -207,15 +232,10 @@ def main():
         check(before and after and max(y for _, y in after) > max(y for _, y in before),
               "drops appear and fall")
         later.save_ppm(os.path.join(args.output, "playing.ppm"))
-        check(not page.notice()[0], "no hit yet")
 
-        page.resize(800, 901)
-        paused_time = page.status()[2]
-        shown, text, rect = page.overlay()
-        check(not shown, "Space pauses, and the overlay is not shown at once")
-        started = time.monotonic()
+        check(not shown_at_once, "Space pauses, and the overlay is not shown at once")
         check(wait_for(lambda: page.overlay()[0], 3), "the overlay is shown")
-        print("note - the overlay was shown %.2f s after the pause" % (time.monotonic() - started))
+        print("note - the overlay was shown %.2f s after the pause" % (time.monotonic() - paused_at))
         shown, text, rect = page.overlay()
         check(text == "PAUSE" and rect == [25, 100, 200, 100],
               "the overlay shows PAUSE at (25, 100), 200 x 100: %r %s" % (text, rect))
