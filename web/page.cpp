@@ -54,7 +54,13 @@ EM_JS(void, SetUpElements,
               document.getElementById("NoticeCaption").textContent = UTF8ToString(caption);
               document.getElementById("NoticeText").textContent = UTF8ToString(notice);
               dialog.addEventListener("cancel", function(event) { event.preventDefault(); });
-              dialog.addEventListener("close", function() { _QuarvelNoticeClosed(); });
+              // The close event comes a moment after the closing; by then the next
+              // notice of the same fall pass may be open, and it stays open.
+              dialog.addEventListener("close", function() {
+                  if (!dialog.open) {
+                      _QuarvelNoticeClosed();
+                  }
+              });
           }
       });
 

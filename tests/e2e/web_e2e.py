@@ -9,8 +9,10 @@ import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 from web_devtools import Chromium, canvas_picture
@@ -268,6 +270,17 @@ def main():
         best = int(match.group(1))
         check(page.status()[0] == "최고점수: %d " % best, "the status bar shows that best score")
 
+        # A second hit in the same fall pass opens the next notice right after the
+        # first one closes, before the first one's close event: that event is stale.
+        browser.evaluate("""(() => {
+            const notice = document.getElementById("Notice");
+            notice.close();
+            notice.showModal();
+        })()""")
+        time.sleep(0.1)
+        check(page.notice()[0] and shows(page.field(), hit, PLAYER_X, PLAYER_Y, keyed=True),
+              "a notice opened right after another one closed stays open")
+
         browser.key_down("Space")
         check(not page.notice()[0], "Space dismisses the notice")
         browser.key_down("Space", repeat=True)
@@ -316,6 +329,35 @@ def main():
         browser.press("Space")
         time.sleep(0.3)
         check(black_in(page.field(), 0, 0, 244, PLAYER_Y), "and a game starts")
+
+        errors = [e for e in browser.events if e["method"] == "Runtime.exceptionThrown"]
+        check(not errors, "the page threw no error: %s" % errors[:1])
+        browser.stop()
+        browser = None
+
+        # A tune that cannot be decoded: the game is silent and plays all the same.
+        with tempfile.TemporaryDirectory(prefix="quarvel-web-") as broken:
+            for name in ("index.html", "page.js", "quarvel.js", "quarvel.wasm"):
+                shutil.copy(os.path.join(args.page, name), broken)
+            with open(os.path.join(broken, "BGM.ogg"), "wb") as tune:
+                tune.write(b"OggS" + bytes(range(256)) * 8)
+            silent_server = subprocess.Popen(
+                [sys.executable, os.path.join(args.source, "web", "serve.py"), broken],
+                stdout=subprocess.PIPE, text=True)
+            try:
+                browser = Chromium(args.chromium, width=800, height=900)
+                page = Page(browser)
+                browser.call("Runtime.enable")
+                browser.open(silent_server.stdout.readline().strip())
+                check(page.ready(), "with an undecodable tune the page opens")
+                browser.press("Space")
+                time.sleep(0.4)
+                check(black_in(page.field(), 0, 0, 244, PLAYER_Y), "and a game is played, silently")
+                errors = [e for e in browser.events if e["method"] == "Runtime.exceptionThrown"]
+                check(not errors, "without an error: %s" % errors[:1])
+            finally:
+                silent_server.terminate()
+                silent_server.wait(10)
 
         # The budgets.
         sizes = {name: os.path.getsize(os.path.join(args.page, name))
