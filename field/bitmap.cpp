@@ -2,6 +2,8 @@
 // every front end gets the same pixels, and quickly.
 #include "field/bitmap.h"
 
+#include "core/byte_order.h"
+
 namespace quarvel {
 namespace {
 
@@ -9,11 +11,7 @@ constexpr std::size_t FileHeaderSize = 14;
 constexpr std::size_t InfoHeaderSize = 40;
 
 std::uint32_t Le(const std::uint8_t* bytes, std::size_t at, int size) {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) {
-        value = value << 8 | bytes[at + std::size_t(i)];
-    }
-    return value;
+    return LittleEndianAt(bytes, at, size);
 }
 
 constexpr std::size_t RowsFollowPalette = ~std::size_t(0);
