@@ -17,3 +17,10 @@ add_test(NAME e2e_web
         --output ${CMAKE_BINARY_DIR}/test-output/e2e_web)
 # Its budget figures want the machine to itself.
 set_tests_properties(e2e_web PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE)
+
+# The best-score file's tests watch the file system with Linux's own facilities
+# (inotify, fanotify), which WebAssembly lacks: those calls fail when reached, and the
+# tests that make them are left out (CTestCustom.cmake); the rest run.
+if(TARGET record_tests)
+    set_property(TARGET record_tests APPEND PROPERTY LINK_OPTIONS -sERROR_ON_UNDEFINED_SYMBOLS=0)
+endif()
