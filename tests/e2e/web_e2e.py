@@ -96,11 +96,23 @@ class Page:
     def stored(self):
         return self.browser.evaluate("localStorage.getItem(%s)" % json.dumps(STORAGE_KEY))
 
-    def resize(self, width, height):
+    def resize(self, width, height, ratio=1):
         """A size event, as a window being resized gives: the status bar is refreshed."""
         self.browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
-                          deviceScaleFactor=1, mobile=False)
+                          deviceScaleFactor=ratio, mobile=False)
         time.sleep(0.1)
+
+    def scale(self):
+        """Device pixels per field pixel, the canvas's image rendering, and whether its
+        corner falls on a whole device pixel."""
+        scale, rendering, left, top = self.browser.evaluate("""(() => {
+            const c = document.getElementById("Field");
+            const r = c.getBoundingClientRect();
+            return [r.width * devicePixelRatio / c.width, getComputedStyle(c).imageRendering,
+                    r.left * devicePixelRatio, r.top * devicePixelRatio];
+        })()""")
+        whole = lambda v: abs(v - round(v)) < 1e-3
+        return [round(scale, 3), rendering, whole(left) and whole(top)]
 
 
 def main():
@@ -160,13 +172,15 @@ def main():
         check(page.status() == ["최고점수: 0 ", "점수: 0", "시간: 0 초"],
               "the status bar shows best score, score and time: %s" % page.status())
         check(page.status_edges() == [81, 162, 243], "its three parts end at 81, 162 and 243")
-        scale = browser.evaluate("""(() => {
-            const c = document.getElementById("Field");
-            return [c.getBoundingClientRect().width * devicePixelRatio / c.width,
-                    getComputedStyle(c).imageRendering];
-        })()""")
-        check(scale == [2, "pixelated"],
-              "in a 800 x 900 window the field is scaled by whole pixels: %s" % scale)
+        check(page.scale() == [2, "pixelated", True],
+              "in a 800 x 900 window the field is scaled by whole pixels: %s" % page.scale())
+        page.resize(800, 880, ratio=2)
+        check(page.scale() == [4, "pixelated", True],
+              "with two device pixels to a CSS pixel, by 4: %s" % page.scale())
+        page.resize(300, 420, ratio=1.5)
+        check(page.scale() == [1, "pixelated", True],
+              "and in a window too small for 2, by 1: %s" % page.scale())
+        page.resize(800, 900)
         check(not any(e["params"]["context"]["contextState"] == "running"
                       for e in browser.events if e["method"] == "WebAudio.contextCreated"),
               "no sound before the player's first key")
