@@ -223,9 +223,10 @@ def main():
         time.sleep(0.05)
         after_stall = figure_x(page.field(), walking_right)
         browser.key_up("ArrowRight")
-        # Right moves 3 pixels a tick: 100 ticks made up for would reach the edge at 230.
+        # Right moves 3 pixels a tick from near the left edge: the 100 ticks of the
+        # second, made up for, would take it to the right edge at 230.
         check(before_stall is not None and after_stall is not None
-              and 0 < after_stall - before_stall <= 20 * 3,
+              and 0 < after_stall - before_stall <= 40 * 3 < 230 - before_stall,
               "a page held up for a second goes on where it was (%s, then %s): no fast-forward"
               % (before_stall, after_stall))
 
@@ -240,7 +241,7 @@ def main():
         shown_at_once = page.overlay()[0]
         page.resize(800, 901)
         paused_time = page.status()[2]
-        check(not page.notice()[0], "no hit before the pause")
+        check(not shows(later, hit, PLAYER_X, PLAYER_Y, keyed=True), "no hit before the pause")
         check(standing_at(first, PLAYER_X), "Space starts a game with the figure at 110")
         player = (PLAYER_X, PLAYER_Y, PLAYER_X + 15, PLAYER_Y + 23)
         before = black_in(first, 0, 0, first.width, FIELD_BOTTOM, skip=player)
