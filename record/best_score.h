@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace quarvel {
 
@@ -15,5 +18,12 @@ std::int32_t LoadBest(const std::filesystem::path& file);
 // replaced atomically; an unchanged value is not rewritten; a file that LoadBest
 // reads as unusable, or that cannot be written, is left as it was. Never throws.
 void SaveBest(const std::filesystem::path& file, std::int32_t value);
+
+// The same rules on the file's text, for a front end that keeps the text elsewhere
+// (the browser's local storage): the best score the text holds, 0 for a text larger
+// than MaxScoreFileBytes; and the text with `value` stored, or nothing when it is to
+// stay as it is (the value is already there, or the text would grow too large).
+std::int32_t BestInText(std::string_view text);
+std::optional<std::string> TextWithBest(std::string_view text, std::int32_t value);
 
 } // namespace quarvel

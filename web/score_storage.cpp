@@ -8,14 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "record/file_store.h"
-#include "record/ini_text.h"
+#include "record/best_score.h"
 
 namespace quarvel {
 namespace {
-
-constexpr std::string_view Section = "RankScore";
-constexpr std::string_view Key = "Score";
 
 // clang-format off
 // The stored text as a malloc'ed UTF-8 string, or null when there is none.
@@ -60,21 +56,14 @@ std::optional<std::string> StoredText() {
 
 std::int32_t LoadStoredBest() {
     const std::optional<std::string> text = StoredText();
-    // As with the file: text far larger than a best-score file is not the game's.
-    if (!text || text->size() > MaxScoreFileBytes) {
-        return 0;
-    }
-    return ReadIniInt(*text, Section, Key);
+    return text ? BestInText(*text) : 0;
 }
 
 void SaveStoredBest(std::int32_t value) {
-    const std::string was = StoredText().value_or(std::string());
-    if (was.size() > MaxScoreFileBytes) {
-        return;
-    }
-    const std::string text = WithIniValue(was, Section, Key, std::to_string(value));
-    if (text != was) {
-        WriteStorageItem(ScoreStorageKey, text.c_str());
+    // Text far larger than a best-score file is not the game's and stays as it is.
+    if (const std::optional<std::string> text =
+            TextWithBest(StoredText().value_or(std::string()), value)) {
+        WriteStorageItem(ScoreStorageKey, text->c_str());
     }
 }
 

@@ -164,6 +164,22 @@ TEST(BestScoreFile, ShortTextsOfAnyShapeReadTheValueSavedInThem) {
     }
 }
 
+// The text-level rules that a front end without files (the browser) uses.
+TEST(BestScoreText, ReadsAndChangesTheTextByTheFilesRules) {
+    EXPECT_EQ(BestInText("[RankScore]\nScore=12\n"), 12);
+    EXPECT_EQ(BestInText(""), 0);
+    const std::string large = "[RankScore]\nScore=12\n" + std::string(MaxScoreFileBytes, '\n');
+    EXPECT_EQ(BestInText(large), 0) << "a text over the limit is not the game's";
+
+    EXPECT_EQ(TextWithBest("", 5), std::optional<std::string>("[RankScore]\nScore=5\n"));
+    EXPECT_EQ(TextWithBest("; mine\r\n[RankScore]\r\nScore=4\r\n", 5),
+              std::optional<std::string>("; mine\r\n[RankScore]\r\nScore=5\r\n"));
+    EXPECT_EQ(TextWithBest("[RankScore]\nScore=5\n", 5), std::nullopt) << "already there";
+    EXPECT_EQ(TextWithBest(large, 5), std::nullopt);
+    const std::string nearlyFull = std::string(MaxScoreFileBytes - 3, ';');
+    EXPECT_EQ(TextWithBest(nearlyFull, 5), std::nullopt) << "would grow past the limit";
+}
+
 TEST(BestScoreFile, ValuesReadLikeTheProfileIntegerRead) {
     struct Case {
         const char* text;
