@@ -1,6 +1,8 @@
-// The best-score file on a Windows disk. A write goes to a temporary file in the same
-// folder, is flushed, and is moved over the old file in one rename with write-through,
-// so that at any moment the file is whole: either the old one or the new one.
+// The best-score file on a Windows disk. Only a regular file, small enough to be a
+// best-score file, is read or replaced; a link (any reparse point) is not followed. A
+// write goes to a temporary file in the same folder, held open by its writer alone,
+// is flushed, and is moved over the old file in one rename with write-through, so
+// that at any moment the file is whole: either the old one or the new one.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -13,6 +15,8 @@
 
 namespace quarvel {
 namespace {
+
+namespace fs = std::filesystem;
 
 class Handle {
 public:
@@ -41,14 +45,30 @@ bool IsMissing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// Reads the whole of an open disk file that is no larger than MaxScoreFileBytes.
-bool ReadWhole(HANDLE file, std::string& text) {
+// The file itself, never what a link leads to.
+HANDLE OpenForReading(const fs::path& file) {
+    return ::CreateFileW(file.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// A disk file that is no link, no folder and no larger than MaxScoreFileBytes.
+bool IsUsable(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || info.nFileSizeHigh != 0 ||
-        info.nFileSizeLow > MaxScoreFileBytes) {
-        return false;
+    return ::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info) &&
+           (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+               0 &&
+           info.nFileSizeHigh == 0 && info.nFileSizeLow <= MaxScoreFileBytes;
+}
+
+FileState StateOf(const fs::path& file) {
+    Handle handle(OpenForReading(file));
+    if (!handle.Valid()) {
+        return IsMissing(::GetLastError()) ? FileState::Missing : FileState::Unusable;
     }
+    return IsUsable(handle.Get()) ? FileState::Regular : FileState::Unusable;
+}
+
+bool ReadWhole(HANDLE file, std::string& text) {
     char buffer[4096];
     for (;;) {
         DWORD got = 0;
@@ -77,18 +97,63 @@ bool WriteAll(HANDLE file, std::string_view text) {
     return true;
 }
 
-std::filesystem::path FolderOf(const std::filesystem::path& file) {
-    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(L".");
+fs::path FolderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(L".");
 }
 
-// Makes a new temporary file beside `file` under a name no other writer uses; one left
-// behind by a writer that was killed only costs a try.
-HANDLE CreateTemporaryBeside(const std::filesystem::path& file, std::filesystem::path& temporary) {
+std::wstring TemporaryPrefix(const fs::path& file) {
+    return L"." + file.filename().wstring() + L".tmp-";
+}
+
+// A temporary named as this game names them: the prefix, the writer's process id, a
+// dash and a number.
+bool IsTemporaryName(std::wstring_view entry, std::wstring_view prefix) {
+    if (entry.substr(0, prefix.size()) != prefix) {
+        return false;
+    }
+    entry.remove_prefix(prefix.size());
+    const auto digits = [](std::wstring_view s) {
+        return !s.empty() &&
+               std::all_of(s.begin(), s.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    };
+    const std::size_t dash = entry.find(L'-');
+    return dash != std::wstring_view::npos && digits(entry.substr(0, dash)) &&
+           digits(entry.substr(dash + 1));
+}
+
+// A writer holds its temporary open, sharing it with no one, until just before the
+// rename; one that can be opened alone was left by a writer that died. Without this
+// such temporaries would pile up beside the file.
+void RemoveStaleTemporaries(const fs::path& file) {
+    const std::wstring prefix = TemporaryPrefix(file);
+    WIN32_FIND_DATAW found{};
+    const HANDLE listing = ::FindFirstFileW((FolderOf(file) / (prefix + L"*")).c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+                0 &&
+            IsTemporaryName(found.cFileName, prefix)) {
+            const fs::path stale = FolderOf(file) / found.cFileName;
+            const HANDLE alone =
+                ::CreateFileW(stale.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (alone != INVALID_HANDLE_VALUE) {
+                ::CloseHandle(alone); // and so it goes
+            }
+        }
+    } while (::FindNextFileW(listing, &found));
+    ::FindClose(listing);
+}
+
+// Makes a new temporary file beside `file` under a name no other writer uses; a name
+// that is taken only costs a try.
+HANDLE CreateTemporaryBeside(const fs::path& file, fs::path& temporary) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::wstring name = L"." + file.filename().wstring() + L".tmp-" +
-                                  std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                                  std::to_wstring(counter++);
+        const std::wstring name = TemporaryPrefix(file) + std::to_wstring(::GetCurrentProcessId()) +
+                                  L"-" + std::to_wstring(counter++);
         temporary = FolderOf(file) / name;
         const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -106,16 +171,15 @@ constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
 
 } // namespace
 
-StoredFile ReadStoredFile(const std::filesystem::path& file) {
+StoredFile ReadStoredFile(const fs::path& file) {
     StoredFile stored;
-    Handle handle(::CreateFileW(file.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle handle(OpenForReading(file));
     if (!handle.Valid()) {
         stored.state = IsMissing(::GetLastError()) ? FileState::Missing : FileState::Unusable;
         return stored;
     }
     std::string text;
-    if (!ReadWhole(handle.Get(), text)) {
+    if (!IsUsable(handle.Get()) || !ReadWhole(handle.Get(), text)) {
         stored.state = FileState::Unusable;
         return stored;
     }
@@ -128,16 +192,23 @@ StoredFile ReadStoredFile(const std::filesystem::path& file) {
     return stored;
 }
 
-bool ReplaceStoredFile(const std::filesystem::path& file, const StoredFile& was,
-                       std::string_view text) {
-    if (was.state != FileState::Regular) {
+bool ReplaceStoredFile(const fs::path& file, const StoredFile& was, std::string_view text) {
+    if (was.state == FileState::Unusable) {
+        return false;
+    }
+    if (was.state == FileState::Missing) {
         std::error_code error;
-        std::filesystem::create_directories(FolderOf(file), error);
+        fs::create_directories(FolderOf(file), error);
         if (error) {
             return false;
         }
     }
-    std::filesystem::path temporary;
+    // Whatever has come in its place since it was read is left alone.
+    if (StateOf(file) != was.state) {
+        return false;
+    }
+    RemoveStaleTemporaries(file);
+    fs::path temporary;
     Handle handle(CreateTemporaryBeside(file, temporary));
     if (!handle.Valid()) {
         return false;

@@ -212,33 +212,58 @@ TEST(WindowsScoreFile, FileThatMayNotBeReplacedIsLeftWholeAndNoTemporaryStays) {
     EXPECT_EQ(NamesIn(folder.Path()), std::set<std::wstring>{L"Score.ini"});
 }
 
-// What a writer killed before its rename leaves: a half-written temporary, maybe still
-// open. Under this process's own names too, as a reused process id would give.
-TEST(WindowsScoreFile, TemporariesLeftByKilledWritersDoNotStopASave) {
+// What writers killed before their rename leave: half-written temporaries, under
+// this process's own names too, as a reused process id would give. They never cost a
+// save and are removed; one that a writer at work holds open stays, as does anything
+// that is not named as the game names them.
+TEST(WindowsScoreFile, StaleTemporariesNeverCostASaveAndAreRemoved) {
     TempFolder folder;
     const fs::path file = folder / L"Score.ini";
     WriteBytes(file, "[RankScore]\r\nScore=3\r\n");
-    std::set<std::wstring> leftovers;
     const std::wstring self = std::to_wstring(::GetCurrentProcessId());
-    for (int counter = 0; counter < 8; ++counter) {
-        leftovers.insert(L".Score.ini.tmp-" + self + L"-" + std::to_wstring(counter));
+    for (int counter = 0; counter < 40; ++counter) {
+        WriteBytes(folder / (L".Score.ini.tmp-" + self + L"-" + std::to_wstring(counter)),
+                   "[RankScore]\r\nSco");
     }
-    leftovers.insert(L".Score.ini.tmp-4242-0");
-    for (const std::wstring& name : leftovers) {
-        WriteBytes(folder / name, "[RankScore]\r\nSco");
-    }
-    const fs::path open = folder / L".Score.ini.tmp-4243-0";
-    leftovers.insert(open.filename().wstring());
-    const HANDLE hanging = ::CreateFileW(open.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(hanging, INVALID_HANDLE_VALUE);
+    WriteBytes(folder / L".Score.ini.tmp-4242-0", "[RankScore]\r\nSco");
+    WriteBytes(folder / L".Score.ini.tmp-notes", "not the game's");
+    const fs::path held = folder / L".Score.ini.tmp-4243-0";
+    const HANDLE writer = ::CreateFileW(held.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
 
     SaveBest(file, 61);
-    ::CloseHandle(hanging);
+    ::CloseHandle(writer);
     EXPECT_EQ(ReadBytes(file), "[RankScore]\r\nScore=61\r\n");
-    std::set<std::wstring> expected = leftovers;
-    expected.insert(L"Score.ini");
+    const std::set<std::wstring> expected = {L"Score.ini", L".Score.ini.tmp-notes",
+                                             L".Score.ini.tmp-4243-0"};
     EXPECT_EQ(NamesIn(folder.Path()), expected);
+}
+
+// Another copy of the game may have saved, or the player may have put a file there,
+// between the reading and the replacing.
+TEST(WindowsScoreFile, WhatCameInItsPlaceSinceItWasReadIsLeftAlone) {
+    TempFolder folder;
+    const fs::path file = folder / L"Score.ini";
+    const StoredFile missing = ReadStoredFile(file);
+    ASSERT_EQ(missing.state, FileState::Missing);
+    WriteBytes(file, "[RankScore]\r\nScore=9\r\n");
+    EXPECT_FALSE(ReplaceStoredFile(file, missing, "[RankScore]\r\nScore=1\r\n"));
+    EXPECT_EQ(ReadBytes(file), "[RankScore]\r\nScore=9\r\n");
+
+    const StoredFile regular = ReadStoredFile(file);
+    ASSERT_TRUE(::DeleteFileW(file.c_str()));
+    EXPECT_FALSE(ReplaceStoredFile(file, regular, "[RankScore]\r\nScore=1\r\n"));
+    EXPECT_EQ(::GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(NamesIn(folder.Path()), std::set<std::wstring>{});
+}
+
+TEST(WindowsScoreFile, AnUnusableFileIsNeverReplaced) {
+    TempFolder folder;
+    const fs::path file = folder / L"Score.ini";
+    WriteBytes(file, "[RankScore]\r\nScore=9\r\n");
+    EXPECT_FALSE(ReplaceStoredFile(file, StoredFile{FileState::Unusable, {}, false, 0}, "x"));
+    EXPECT_EQ(ReadBytes(file), "[RankScore]\r\nScore=9\r\n");
 }
 
 } // namespace
