@@ -1,30 +1,15 @@
-# The shared tests compiled by Emscripten and run under Node, and the browser front
-# end's own tests. Included by web/CMakeLists.txt, before tests/ is configured.
+# The shared tests compiled by Emscripten and run under Node. Included by
+# web/CMakeLists.txt, before tests/ is configured.
 
-# No GoogleTest library is built for WebAssembly: compile Debian's sources of it.
-set(QUARVEL_GTEST_SOURCE_DIR /usr/src/googletest/googletest CACHE PATH "GoogleTest's sources")
-if(NOT EXISTS ${QUARVEL_GTEST_SOURCE_DIR}/CMakeLists.txt)
-    message(FATAL_ERROR "GoogleTest's sources are missing: install the googletest package")
-endif()
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+# Without threads in the module, GoogleTest is built without them too.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-add_subdirectory(${QUARVEL_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-# GoogleTest's code is not ours to keep free of warnings.
-target_compile_options(gtest PRIVATE -w)
-target_compile_options(gtest_main PRIVATE -w)
-# find_package(GTest) in tests/ then takes these targets.
-set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/gtest-config CACHE PATH "GoogleTest built from source" FORCE)
+include(${PROJECT_SOURCE_DIR}/cmake/googletest_from_source.cmake)
 
 # The test programs read and write real files (sprites, golden frames, Score.ini in
 # temporary folders) through Node, and some need more memory than the page does.
 # Every target configured after this point gets these, which is tests/ and below.
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY LINK_OPTIONS
     -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=node)
-
-# The browser front end's tests use quarvel_add_gtest from tests/, which is configured
-# after the front end: add them once the whole tree is read.
-cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR}
-    CALL include ${PROJECT_SOURCE_DIR}/tests/web/web_tests.cmake)
 
 # The few shared tests that cannot run as WebAssembly under Node; the native build
 # runs them all:

@@ -2,20 +2,7 @@
 # target, found by tests/ as an installed one would be, and Wine as the emulator
 # that runs every test program and its test listing.
 
-if(NOT TARGET GTest::gtest)
-    set(QUARVEL_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for Windows")
-    if(NOT EXISTS ${QUARVEL_GOOGLETEST_SOURCE}/CMakeLists.txt)
-        message(FATAL_ERROR "No GoogleTest sources at ${QUARVEL_GOOGLETEST_SOURCE} (Debian: googletest)")
-    endif()
-    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    add_subdirectory(${QUARVEL_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-    # find_package(GTest) then finds the targets above.
-    set(QUARVEL_GTEST_CONFIG_DIR ${CMAKE_BINARY_DIR}/gtest-config)
-    file(WRITE ${QUARVEL_GTEST_CONFIG_DIR}/GTestConfig.cmake
-        "# GoogleTest is built in this tree; its targets exist already.\n")
-    set(GTest_DIR ${QUARVEL_GTEST_CONFIG_DIR} CACHE PATH "" FORCE)
-endif()
+include(${PROJECT_SOURCE_DIR}/cmake/googletest_from_source.cmake)
 
 find_program(QUARVEL_WINE wine REQUIRED)
 set(QUARVEL_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
