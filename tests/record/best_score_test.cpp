@@ -24,6 +24,7 @@
 #include "record/best_score.h"
 #include "record/file_store.h"
 #include "record/ini_text.h"
+#include "record/score_shapes.h"
 
 #include "support/temp_folder.h"
 
@@ -31,71 +32,11 @@ namespace quarvel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileCase;
+using testing::FileCases;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
-
-struct FileCase {
-    const char* what;
-    std::string before;
-    std::int32_t read;
-    std::string afterSaving42;
-};
-
-const FileCase FileCases[] = {
-    {"empty file", "", 0, "[RankScore]\nScore=42\n"},
-    {"written by the game", "[RankScore]\nScore=7\n", 7, "[RankScore]\nScore=42\n"},
-    {"CRLF line ends", "[RankScore]\r\nScore=7\r\n", 7, "[RankScore]\r\nScore=42\r\n"},
-    {"byte-order mark", "\xEF\xBB\xBF[RankScore]\nScore=9\n", 9,
-     "\xEF\xBB\xBF[RankScore]\nScore=42\n"},
-    {"only a byte-order mark", "\xEF\xBB\xBF", 0, "\xEF\xBB\xBF[RankScore]\nScore=42\n"},
-    {"names in other case, spaces around names and value", "  [ rankscore ]  \n\tSCORE  =  -12  \n",
-     -12, "  [ rankscore ]  \n\tSCORE  =  42  \n"},
-    {"comments, blank lines and a line without =",
-     "; kept\n# kept too\n\n[RankScore]\nnoise\n; Score=99\n\nScore=5\n", 5,
-     "; kept\n# kept too\n\n[RankScore]\nnoise\n; Score=99\n\nScore=42\n"},
-    {"other sections before and after",
-     "[Window]\nX=10\n[RankScore]\nName=Kim\nScore=3\nAfter=1\n[Sound]\nScore=8\n", 3,
-     "[Window]\nX=10\n[RankScore]\nName=Kim\nScore=42\nAfter=1\n[Sound]\nScore=8\n"},
-    {"last line without a line end", "[RankScore]\nScore=3", 3, "[RankScore]\nScore=42"},
-    {"key missing, section followed by another", "[RankScore]\nName=Kim\n\n; next\n[Other]\nA=1\n",
-     0, "[RankScore]\nName=Kim\nScore=42\n\n; next\n[Other]\nA=1\n"},
-    {"key missing, section header ends the file", "[RankScore]", 0, "[RankScore]\nScore=42"},
-    {"key missing in a CRLF file", "[RankScore]\r\nName=Kim\r\n", 0,
-     "[RankScore]\r\nName=Kim\r\nScore=42\r\n"},
-    {"section missing", "[Other]\nA=1\n", 0, "[Other]\nA=1\n[RankScore]\nScore=42\n"},
-    {"section missing, no final line end", "[Other]\nA=1", 0,
-     "[Other]\nA=1\n[RankScore]\nScore=42\n"},
-    {"section missing in a CRLF file", "[Other]\r\nA=1\r\n", 0,
-     "[Other]\r\nA=1\r\n[RankScore]\r\nScore=42\r\n"},
-    {"key outside any section", "Score=5\n", 0, "Score=5\n[RankScore]\nScore=42\n"},
-    {"key only in another section", "[Other]\nScore=5\n", 0,
-     "[Other]\nScore=5\n[RankScore]\nScore=42\n"},
-    {"duplicated keys and sections", "[RankScore]\nScore=1\nScore=2\n[rankscore]\nScore=3\n", 1,
-     "[RankScore]\nScore=42\nScore=2\n[rankscore]\nScore=3\n"},
-    {"only the first section counts", "[RankScore]\nA=1\n[RankScore]\nScore=3\n", 0,
-     "[RankScore]\nA=1\nScore=42\n[RankScore]\nScore=3\n"},
-    {"empty value", "[RankScore]\nScore=\n", 0, "[RankScore]\nScore=42\n"},
-    {"garbage value", "[RankScore]\nScore=abc\n", 0, "[RankScore]\nScore=42\n"},
-    {"digits then garbage", "[RankScore]\nScore=12abc ; x\n", 12, "[RankScore]\nScore=42\n"},
-    {"binary bytes around", std::string("\x7f\x00\xff junk\n[RankScore]\nScore=8\n\x01\x00\n", 30),
-     8, std::string("\x7f\x00\xff junk\n[RankScore]\nScore=42\n\x01\x00\n", 31)},
-    {"huge number", "[RankScore]\nScore=99999999999999999999999\n", INT32_MAX,
-     "[RankScore]\nScore=42\n"},
-    {"huge negative number", "[RankScore]\nScore=-99999999999999999999\n", INT32_MIN,
-     "[RankScore]\nScore=42\n"},
-    {"negative number", "[RankScore]\nScore=-5\n", -5, "[RankScore]\nScore=42\n"},
-    {"hexadecimal", "[RankScore]\nScore=0x1F\n", 31, "[RankScore]\nScore=42\n"},
-    {"unterminated section header", "[RankScore\nScore=4\n", 4, "[RankScore\nScore=42\n"},
-    {"lone CR at the very end", "[RankScore\r", 0, "[RankScore\r\nScore=42\r\n"},
-    {"lone CR after the value", "[RankScore]\nScore=7\r", 7, "[RankScore]\nScore=42\r"},
-    {"lone CR ends the section, key missing", "[RankScore]\nA=1\r", 0,
-     "[RankScore]\nA=1\r\nScore=42\n"},
-    {"lone CR ends the text, section missing", "[Other]\r", 0,
-     "[Other]\r\n[RankScore]\r\nScore=42\r\n"},
-    {"CR inside a line ends nothing", "[Other]\r[RankScore]\nScore=5\n", 0,
-     "[Other]\r[RankScore]\nScore=5\n[RankScore]\nScore=42\n"},
-};
 
 TEST(BestScoreFile, EachShapeReadsAndIsRewrittenByteForByte) {
     for (const FileCase& c : FileCases) {
@@ -129,84 +70,6 @@ TEST(BestScoreFile, AfterAnySaveTheFileReadsTheValueSavedAndTheSameValueIsNotRew
             EXPECT_EQ(InodeOf(file), inode) << c.what << ", saved " << value << " again";
             EXPECT_EQ(ReadBytes(file), bytes) << c.what << ", saved " << value << " again";
         }
-    }
-}
-
-std::string Escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
-    }
-    return out;
-}
-
-TEST(BestScoreFile, ShortTextsOfAnyShapeReadTheValueSavedInThem) {
-    const std::string_view pieces[] = {"[", "]",  "=",           "\r",        "\n",
-                                       " ", ";",  "#",           "RankScore", "Score",
-                                       "7", "\t", "[RankScore]", "Score="};
-    std::mt19937 random(9);
-    std::uniform_int_distribution<std::size_t> length(0, 9);
-    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
-    int failures = 0;
-    for (int round = 0; round < 100000 && failures < 5; ++round) {
-        std::string text = round % 7 == 0 ? "\xEF\xBB\xBF" : "";
-        for (std::size_t n = length(random); n > 0; --n) {
-            text += pieces[piece(random)];
-        }
-        const std::int32_t value = round % 3 == 0 ? -round : round;
-        const std::string saved = WithIniValue(text, "RankScore", "Score", std::to_string(value));
-        const bool readsBack = ReadIniInt(saved, "RankScore", "Score") == value;
-        const bool settled =
-            WithIniValue(saved, "RankScore", "Score", std::to_string(value)) == saved;
-        EXPECT_TRUE(readsBack && settled) << '"' << Escaped(text) << "\" saved with " << value
-                                          << " gives \"" << Escaped(saved) << '"';
-        failures += readsBack && settled ? 0 : 1;
-    }
-}
-
-// The text-level rules that a front end without files (the browser) uses.
-TEST(BestScoreText, ReadsAndChangesTheTextByTheFilesRules) {
-    EXPECT_EQ(BestInText("[RankScore]\nScore=12\n"), 12);
-    EXPECT_EQ(BestInText(""), 0);
-    const std::string large = "[RankScore]\nScore=12\n" + std::string(MaxScoreFileBytes, '\n');
-    EXPECT_EQ(BestInText(large), 0) << "a text over the limit is not the game's";
-
-    EXPECT_EQ(TextWithBest("", 5), std::optional<std::string>("[RankScore]\nScore=5\n"));
-    EXPECT_EQ(TextWithBest("; mine\r\n[RankScore]\r\nScore=4\r\n", 5),
-              std::optional<std::string>("; mine\r\n[RankScore]\r\nScore=5\r\n"));
-    EXPECT_EQ(TextWithBest("[RankScore]\nScore=5\n", 5), std::nullopt) << "already there";
-    EXPECT_EQ(TextWithBest(large, 5), std::nullopt);
-    const std::string nearlyFull = std::string(MaxScoreFileBytes - 3, ';');
-    EXPECT_EQ(TextWithBest(nearlyFull, 5), std::nullopt) << "would grow past the limit";
-}
-
-TEST(BestScoreFile, ValuesReadLikeTheProfileIntegerRead) {
-    struct Case {
-        const char* text;
-        std::int32_t value;
-    };
-    const Case cases[] = {
-        {"0", 0},
-        {"17", 17},
-        {"+15", 15},
-        {"-0", 0},
-        {"007", 7},
-        {"2147483647", INT32_MAX},
-        {"2147483648", INT32_MAX},
-        {"-2147483648", INT32_MIN},
-        {"-2147483649", INT32_MIN},
-        {"0x7fffffff", INT32_MAX},
-        {"0X80000000", INT32_MAX},
-        {"-0x10", -16},
-        {"0xZ", 0},
-        {"0x", 0},
-        {"-", 0},
-        {"12 34", 12},
-        {"3.9", 3},
-        {"", 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(ParseProfileInt(c.text), c.value) << '"' << c.text << '"';
     }
 }
 

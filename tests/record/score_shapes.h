@@ -1,0 +1,72 @@
+// Shapes of Score.ini that the game must read and rewrite byte for byte: what each
+// reads as, and its exact bytes after 42 is saved in it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quarvel::testing {
+
+struct FileCase {
+    const char* what;
+    std::string before;
+    std::int32_t read;
+    std::string afterSaving42;
+};
+
+inline const FileCase FileCases[] = {
+    {"empty file", "", 0, "[RankScore]\nScore=42\n"},
+    {"written by the game", "[RankScore]\nScore=7\n", 7, "[RankScore]\nScore=42\n"},
+    {"CRLF line ends", "[RankScore]\r\nScore=7\r\n", 7, "[RankScore]\r\nScore=42\r\n"},
+    {"byte-order mark", "\xEF\xBB\xBF[RankScore]\nScore=9\n", 9,
+     "\xEF\xBB\xBF[RankScore]\nScore=42\n"},
+    {"only a byte-order mark", "\xEF\xBB\xBF", 0, "\xEF\xBB\xBF[RankScore]\nScore=42\n"},
+    {"names in other case, spaces around names and value", "  [ rankscore ]  \n\tSCORE  =  -12  \n",
+     -12, "  [ rankscore ]  \n\tSCORE  =  42  \n"},
+    {"comments, blank lines and a line without =",
+     "; kept\n# kept too\n\n[RankScore]\nnoise\n; Score=99\n\nScore=5\n", 5,
+     "; kept\n# kept too\n\n[RankScore]\nnoise\n; Score=99\n\nScore=42\n"},
+    {"other sections before and after",
+     "[Window]\nX=10\n[RankScore]\nName=Kim\nScore=3\nAfter=1\n[Sound]\nScore=8\n", 3,
+     "[Window]\nX=10\n[RankScore]\nName=Kim\nScore=42\nAfter=1\n[Sound]\nScore=8\n"},
+    {"last line without a line end", "[RankScore]\nScore=3", 3, "[RankScore]\nScore=42"},
+    {"key missing, section followed by another", "[RankScore]\nName=Kim\n\n; next\n[Other]\nA=1\n",
+     0, "[RankScore]\nName=Kim\nScore=42\n\n; next\n[Other]\nA=1\n"},
+    {"key missing, section header ends the file", "[RankScore]", 0, "[RankScore]\nScore=42"},
+    {"key missing in a CRLF file", "[RankScore]\r\nName=Kim\r\n", 0,
+     "[RankScore]\r\nName=Kim\r\nScore=42\r\n"},
+    {"section missing", "[Other]\nA=1\n", 0, "[Other]\nA=1\n[RankScore]\nScore=42\n"},
+    {"section missing, no final line end", "[Other]\nA=1", 0,
+     "[Other]\nA=1\n[RankScore]\nScore=42\n"},
+    {"section missing in a CRLF file", "[Other]\r\nA=1\r\n", 0,
+     "[Other]\r\nA=1\r\n[RankScore]\r\nScore=42\r\n"},
+    {"key outside any section", "Score=5\n", 0, "Score=5\n[RankScore]\nScore=42\n"},
+    {"key only in another section", "[Other]\nScore=5\n", 0,
+     "[Other]\nScore=5\n[RankScore]\nScore=42\n"},
+    {"duplicated keys and sections", "[RankScore]\nScore=1\nScore=2\n[rankscore]\nScore=3\n", 1,
+     "[RankScore]\nScore=42\nScore=2\n[rankscore]\nScore=3\n"},
+    {"only the first section counts", "[RankScore]\nA=1\n[RankScore]\nScore=3\n", 0,
+     "[RankScore]\nA=1\nScore=42\n[RankScore]\nScore=3\n"},
+    {"empty value", "[RankScore]\nScore=\n", 0, "[RankScore]\nScore=42\n"},
+    {"garbage value", "[RankScore]\nScore=abc\n", 0, "[RankScore]\nScore=42\n"},
+    {"digits then garbage", "[RankScore]\nScore=12abc ; x\n", 12, "[RankScore]\nScore=42\n"},
+    {"binary bytes around", std::string("\x7f\x00\xff junk\n[RankScore]\nScore=8\n\x01\x00\n", 30),
+     8, std::string("\x7f\x00\xff junk\n[RankScore]\nScore=42\n\x01\x00\n", 31)},
+    {"huge number", "[RankScore]\nScore=99999999999999999999999\n", INT32_MAX,
+     "[RankScore]\nScore=42\n"},
+    {"huge negative number", "[RankScore]\nScore=-99999999999999999999\n", INT32_MIN,
+     "[RankScore]\nScore=42\n"},
+    {"negative number", "[RankScore]\nScore=-5\n", -5, "[RankScore]\nScore=42\n"},
+    {"hexadecimal", "[RankScore]\nScore=0x1F\n", 31, "[RankScore]\nScore=42\n"},
+    {"unterminated section header", "[RankScore\nScore=4\n", 4, "[RankScore\nScore=42\n"},
+    {"lone CR at the very end", "[RankScore\r", 0, "[RankScore\r\nScore=42\r\n"},
+    {"lone CR after the value", "[RankScore]\nScore=7\r", 7, "[RankScore]\nScore=42\r"},
+    {"lone CR ends the section, key missing", "[RankScore]\nA=1\r", 0,
+     "[RankScore]\nA=1\r\nScore=42\n"},
+    {"lone CR ends the text, section missing", "[Other]\r", 0,
+     "[Other]\r\n[RankScore]\r\nScore=42\r\n"},
+    {"CR inside a line ends nothing", "[Other]\r[RankScore]\nScore=5\n", 0,
+     "[Other]\r[RankScore]\nScore=5\n[RankScore]\nScore=42\n"},
+};
+
+} // namespace quarvel::testing
