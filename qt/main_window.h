@@ -36,12 +36,6 @@ struct ShellServices {
 // seconds, and Score.ini in the user's data folder.
 ShellServices DefaultShellServices();
 
-// $XDG_DATA_HOME/Quarvel/Score.ini, or ~/.local/share/Quarvel/Score.ini.
-std::filesystem::path ScoreFilePath();
-
-// The virtual-key code the rules know for a Qt key: 32, 37, 39, or 0 for any other.
-int VirtualKeyOf(int qtKey);
-
 class MainWindow final : public QWidget, private GameHost {
     Q_OBJECT
 

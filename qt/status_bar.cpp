@@ -46,6 +46,13 @@ void StatusBar::TakeItsPlace() {
     placed_ = true;
 }
 
+void StatusBar::ShowState(const GameState& state) {
+    const auto texts = StatusTexts(state);
+    for (int part = 0; part < StatusPartCount; ++part) {
+        SetPartText(part, texts[std::size_t(part)]);
+    }
+}
+
 QRect StatusBar::PartRect(int part) const {
     const int left = part == 0 ? 0 : edges_.at(std::size_t(part - 1)) + PartGap;
     const int right = edges_.at(std::size_t(part));
@@ -90,14 +97,7 @@ void LayoutStatusBar(StatusBar* bar, int clientWidth, const GameState& state) {
     bar->TakeItsPlace();
     const int a = clientWidth / 3;
     bar->SetPartEdges({a, 2 * a, 3 * a});
-    RefreshStatus(bar, state);
-}
-
-void RefreshStatus(StatusBar* bar, const GameState& state) {
-    const auto texts = StatusTexts(state);
-    for (int part = 0; part < StatusPartCount; ++part) {
-        bar->SetPartText(part, texts[std::size_t(part)]);
-    }
+    bar->ShowState(state);
 }
 
 } // namespace quarvel
