@@ -4,7 +4,9 @@ error and exits 1, for every way of naming a display that is not there.
 
 usage: no_display_e2e.py QUARVEL"""
 
+import glob
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -16,6 +18,13 @@ dead_socket = os.path.join(runtime, "wayland-dead")
 subprocess.run([sys.executable, "-c",
                 "import socket,sys; s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1])",
                 dead_socket], check=True)
+
+# A socket that accepts connections but never speaks: the toolkit gets past the display
+# check and must then fail on its own, without its Wayland plugin.
+listening = socket.socket(socket.AF_UNIX)
+listening.bind(os.path.join(runtime, "wayland-mute"))
+listening.listen(8)
+wayland_plugin = glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland*.so")
 
 CASES = [
     ("no display at all", {}, []),
@@ -30,8 +39,15 @@ CASES = [
      {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-dead"}, []),
     ("QT_QPA_PLATFORM=xcb without DISPLAY", {"QT_QPA_PLATFORM": "xcb"}, []),
     ("-platform names a missing platform", {}, ["-platform", "nosuch"]),
+    ("QT_QPA_PLATFORM names a list of missing platforms", {"QT_QPA_PLATFORM": "nosuch;other"}, []),
     ("-display names a display nobody serves", {}, ["-display", ":9998"]),
 ]
+
+if not wayland_plugin:
+    CASES.append(("a Wayland display listens, but the toolkit has no Wayland plugin",
+                  {"WAYLAND_DISPLAY": "wayland-mute"}, []))
+else:
+    print("note - a Qt Wayland plugin is installed: the case of its absence is left out")
 
 passed, failed = 0, 0
 for name, extra, args in CASES:
@@ -57,6 +73,7 @@ for name, extra, args in CASES:
         passed += 1
         print("ok - %s: %s" % (name, lines[0]))
 
+listening.close()
 subprocess.run(["rm", "-rf", runtime])
 print("%d passed, %d failed" % (passed, failed))
 sys.exit(1 if failed else 0)
