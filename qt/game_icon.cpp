@@ -5,23 +5,26 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "qt/paint_frame.h"
+
 namespace quarvel {
 
-QImage GameIconImage(const QImage& standing, int size) {
+QImage GameIconImage(const Image& standing, int size) {
     QImage icon(size, size, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);
-    if (standing.isNull()) {
+    if (standing.IsNull()) {
         return icon;
     }
-    const int scale = std::max(1, std::min(size / standing.width(), size / standing.height()));
+    const int scale = std::max(1, std::min(size / standing.Width(), size / standing.Height()));
+    const QImage picture = ViewOf(standing);
     const QImage big =
-        standing.scaled(standing.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        picture.scaled(picture.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     QPainter painter(&icon);
     painter.drawImage((size - big.width()) / 2, (size - big.height()) / 2, big);
     return icon;
 }
 
-QIcon GameIcon(const QImage& standing) {
+QIcon GameIcon(const Image& standing) {
     QIcon icon;
     for (const int size : GameIconSizes) {
         icon.addPixmap(QPixmap::fromImage(GameIconImage(standing, size)));

@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QImage>
 
+#include "field/pixels.h"
+
 namespace quarvel {
 
 // The sizes offered to the window system.
@@ -11,7 +13,7 @@ inline constexpr int GameIconSizes[] = {32, 64};
 
 // The picture scaled up by the largest whole number that fits, so that every pixel
 // stays a crisp square, centred on a transparent square of each size.
-QImage GameIconImage(const QImage& standing, int size);
-QIcon GameIcon(const QImage& standing);
+QImage GameIconImage(const Image& standing, int size);
+QIcon GameIcon(const Image& standing);
 
 } // namespace quarvel

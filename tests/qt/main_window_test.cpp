@@ -19,8 +19,10 @@
 
 #include "record/best_score.h"
 
+#include "field/layout.h"
 #include "qt/game_icon.h"
 #include "qt/main_window.h"
+#include "qt/paint_frame.h"
 #include "qt/pause_overlay.h"
 #include "qt/status_bar.h"
 #include "support/temp_folder.h"
@@ -29,6 +31,13 @@ namespace quarvel {
 namespace {
 
 using testing::TempFolder;
+
+const QRect OverlayRect(PauseOverlayRect.x, PauseOverlayRect.y, PauseOverlayRect.width,
+                        PauseOverlayRect.height);
+// With the field's width of 244 the parts end at 81, 162 and 243: the last one short of the
+// right edge; with no width (minimised) all three end at 0.
+constexpr std::array<int, StatusPartCount> EdgesAtFieldWidth = {81, 162, 243};
+constexpr std::array<int, StatusPartCount> EdgesAtNoWidth = {0, 0, 0};
 
 // Records the ticks of some of the window's timers, and the showing and hiding of
 // any widget it also watches, in the order they happen.
@@ -55,7 +64,7 @@ protected:
             const int id = window_->Timers().IdOf(static_cast<QTimerEvent*>(event)->timerId());
             if (std::find(timers_.begin(), timers_.end(), id) != timers_.end()) {
                 ++ticks_[id];
-                Note("tick " + std::to_string(id));
+                Note(id == BlinkTimer ? "blink" : "tick " + std::to_string(id));
             }
         } else if (watched != window_ && event->type() == QEvent::Show) {
             Note("show");
@@ -86,7 +95,7 @@ public:
         Saw("window", made != nullptr);
         if (made != nullptr) {
             Saw("best score", made->State().best == ScoreInFile);
-            Saw("sprites", !made->Sprites()[StandingSprite].isNull());
+            Saw("sprites", !made->Sprites()[StandingSprite].IsNull());
             Saw("timers", made->Timers().IsActive(FrameTimer));
         }
         if (!own.empty()) {
@@ -209,7 +218,7 @@ TEST_F(Window, CreationRunsEveryStepInOrder) {
                                         "sprites", "status bar", "timers"}));
 
     EXPECT_FALSE(Overlay()->isVisibleTo(window.get()));
-    EXPECT_EQ(Overlay()->geometry(), QRect(25, 100, 200, 100));
+    EXPECT_EQ(Overlay()->geometry(), OverlayRect);
     for (int id = 0; id < TimerCount; ++id) {
         const bool permanent =
             id == FrameTimer || id == LeftTimer || id == RightTimer || id == RenderTimer;
@@ -227,7 +236,7 @@ TEST_F(Window, IsAFixedQuarvelWindowWithoutMaximise) {
     Make();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarvel"));
     EXPECT_EQ(window->objectName(), QStringLiteral("Quarvel"));
-    EXPECT_EQ(window->size(), QSize(244, 375));
+    EXPECT_EQ(window->size(), QSize(FieldWidth, FieldHeight));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -237,7 +246,7 @@ TEST_F(Window, IsAFixedQuarvelWindowWithoutMaximise) {
 
 TEST_F(Window, BeforeTheFirstFrameTheFieldShowsTheWindowColour) {
     window = std::make_unique<MainWindow>(Services());
-    const QImage shown = window->grab(QRect(0, 0, 244, 300)).toImage();
+    const QImage shown = window->grab(QRect(0, 0, FieldWidth, PlayerY)).toImage();
     const QRgb base = window->palette().color(QPalette::Base).rgb();
     for (int y = 0; y < shown.height(); y += 7) {
         for (int x = 0; x < shown.width(); x += 7) {
@@ -269,14 +278,14 @@ TEST_F(Window, PlayTimersFollowSpacePauseResumeAndHit) {
     };
     Key(Qt::Key_Space);
     EXPECT_TRUE(running({FallTimer, SpawnTimer, ClockTimer}));
-    EXPECT_EQ(window->Timers().PeriodMs(FallTimer), 10);
-    EXPECT_EQ(window->Timers().PeriodMs(SpawnTimer), 200);
-    EXPECT_EQ(window->Timers().PeriodMs(ClockTimer), 1000);
+    EXPECT_EQ(window->Timers().PeriodMs(FallTimer), TimerPeriodMs[FallTimer]);
+    EXPECT_EQ(window->Timers().PeriodMs(SpawnTimer), TimerPeriodMs[SpawnTimer]);
+    EXPECT_EQ(window->Timers().PeriodMs(ClockTimer), TimerPeriodMs[ClockTimer]);
     EXPECT_FALSE(window->Timers().IsActive(BlinkTimer));
 
     Key(Qt::Key_Space);
     EXPECT_EQ(PhaseOf(window->State()), Phase::Paused);
-    EXPECT_EQ(window->Timers().PeriodMs(BlinkTimer), 1000);
+    EXPECT_EQ(window->Timers().PeriodMs(BlinkTimer), TimerPeriodMs[BlinkTimer]);
     for (const int id : {FallTimer, SpawnTimer, ClockTimer}) {
         EXPECT_FALSE(window->Timers().IsActive(id));
     }
@@ -299,10 +308,11 @@ TEST_F(Window, StatusBarHasThreePartsAndTheKoreanTexts) {
     Make();
     StatusBar* bar = Status();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->PartEdges(), (std::array<int, 3>{81, 162, 243}));
+    EXPECT_EQ(bar->PartEdges(), EdgesAtFieldWidth);
     EXPECT_EQ(bar->geometry().bottom(), window->height() - 1) << "along the bottom";
-    EXPECT_EQ(bar->width(), 244);
-    EXPECT_GT(bar->geometry().top(), PlayerY + 23) << "below the player's picture";
+    EXPECT_EQ(bar->width(), FieldWidth);
+    EXPECT_GT(bar->geometry().top(), PlayerY + window->Sprites()[StandingSprite].Height())
+        << "below the player's picture";
     EXPECT_EQ(bar->PartText(0), QString::fromUtf8("최고점수: 7 "));
     EXPECT_EQ(bar->PartText(1), QString::fromUtf8("점수: 0"));
     EXPECT_EQ(bar->PartText(2), QString::fromUtf8("시간: 0 초"));
@@ -312,11 +322,11 @@ TEST_F(Window, StatusBarHasThreePartsAndTheKoreanTexts) {
     QTest::qWait(150);
     EXPECT_EQ(bar->PartText(2), QString::fromUtf8("시간: 0 초"));
     LayoutStatusBar(bar, 0, window->State());
-    EXPECT_EQ(bar->PartEdges(), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(bar->PartEdges(), EdgesAtNoWidth);
     EXPECT_TRUE(bar->PartRect(2).isEmpty());
     EXPECT_EQ(bar->PartText(2), QString::fromUtf8("시간: 5 초"));
-    LayoutStatusBar(bar, 244, window->State());
-    EXPECT_EQ(bar->PartEdges(), (std::array<int, 3>{81, 162, 243}));
+    LayoutStatusBar(bar, FieldWidth, window->State());
+    EXPECT_EQ(bar->PartEdges(), EdgesAtFieldWidth);
 
     window->State().best = -12;
     Key(Qt::Key_Space);
@@ -328,9 +338,13 @@ TEST_F(Window, OverlayBlinksOnEachBlinkTickWhilePausedAndResumeHidesIt) {
     Make();
     PauseOverlay* overlay = Overlay();
     ASSERT_NE(overlay, nullptr);
-    EXPECT_EQ(overlay->geometry(), QRect(25, 100, 200, 100));
-    EXPECT_EQ(overlay->ClientRect(), QRect(1, 1, 198, 98));
-    EXPECT_EQ(overlay->TextAnchor(), QPoint(1 + 99, 1 + 49 - overlay->fontMetrics().height() / 2));
+    EXPECT_EQ(overlay->geometry(), OverlayRect);
+    // A one-pixel border; "PAUSE" centred on x, its top half a character above the middle.
+    const QRect client(1, 1, PauseOverlayRect.width - 2, PauseOverlayRect.height - 2);
+    EXPECT_EQ(overlay->ClientRect(), client);
+    EXPECT_EQ(overlay->TextAnchor(),
+              QPoint(client.left() + client.width() / 2,
+                     client.top() + client.height() / 2 - overlay->fontMetrics().height() / 2));
     EXPECT_FALSE(overlay->isVisible());
 
     // One record of the blink ticks and of the overlay's showing and hiding, in order.
@@ -352,8 +366,8 @@ TEST_F(Window, OverlayBlinksOnEachBlinkTickWhilePausedAndResumeHidesIt) {
     EXPECT_FALSE(QTest::qWaitFor([&] { return log.Ticks(BlinkTimer) > Blinks; },
                                  2 * TimerPeriodMs[BlinkTimer]))
         << "no blink after the resume";
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"paused", "tick 7", "show", "tick 7", "hide",
-                                                     "tick 7", "show", "hide", "resumed"}))
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"paused", "blink", "show", "blink", "hide",
+                                                     "blink", "show", "hide", "resumed"}))
         << "hidden until the first tick, then shown and hidden by turns; resume hides it";
 }
 
@@ -480,13 +494,13 @@ TEST_F(Window, MinimisingAndRestoringLayTheStatusBarOutAsSizeEventsWould) {
     window->State().seconds = 5;
     window->windowHandle()->setWindowState(Qt::WindowMinimized);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, 2000));
-    EXPECT_EQ(bar->PartEdges(), (std::array<int, 3>{0, 0, 0})) << "minimised: no width";
+    EXPECT_EQ(bar->PartEdges(), EdgesAtNoWidth) << "minimised: no width";
     EXPECT_EQ(bar->PartText(2), QString::fromUtf8("시간: 5 초"));
 
     window->State().seconds = 6;
     window->windowHandle()->setWindowState(Qt::WindowNoState);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized(); }, 2000));
-    EXPECT_EQ(bar->PartEdges(), (std::array<int, 3>{81, 162, 243}));
+    EXPECT_EQ(bar->PartEdges(), EdgesAtFieldWidth);
     EXPECT_EQ(bar->PartText(2), QString::fromUtf8("시간: 6 초")) << "restored: texts refreshed";
 }
 
@@ -494,7 +508,7 @@ TEST_F(Window, HasTheStandingPlayerScaledByWholePixelsAsItsIcon) {
     Make();
     const QIcon icon = window->windowIcon();
     ASSERT_FALSE(icon.isNull());
-    const QImage& standing = window->Sprites()[StandingSprite];
+    const QImage standing = ViewOf(window->Sprites()[StandingSprite]);
     for (const int size : GameIconSizes) {
         const QImage picture = icon.pixmap(QSize(size, size)).toImage();
         ASSERT_EQ(picture.size(), QSize(size, size));
