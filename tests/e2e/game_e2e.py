@@ -175,7 +175,9 @@ def play(quarvel, source, output, standing, hit):
             check(len(samples) > 2 * 44100 // 4 and rms > 0.005,
                   "the tune reaches the audio server (rms %.3f, %d samples)" % (rms, len(samples)))
         else:
-            print("note - no PulseAudio here: the music check is left out", flush=True)
+            print("skipped - the tune reaching a sound server: there is no pulseaudio program "
+                  "here to run a private one (./test leaves it out where it would take the "
+                  "place of the desktop's own sound server)", flush=True)
 
         desk.key_down("Left")
         time.sleep(0.4)
