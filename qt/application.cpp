@@ -1,6 +1,6 @@
 // Start-up. Without a display the game says so in one line before the toolkit could
-// abort; the music is started and the font configuration read on threads of their
-// own while the toolkit starts, so that the first frame is not kept waiting for them.
+// abort; the font configuration is read on a thread of its own while the toolkit
+// starts, so that the first frame is not kept waiting for it.
 #include "qt/application.h"
 
 #include <cstdio>
@@ -12,7 +12,6 @@
 
 #include <QApplication>
 
-#include "audio/music.h"
 #include "qt/display_check.h"
 #include "qt/main_window.h"
 #include "qt/whole_scale.h"
@@ -102,7 +101,6 @@ int RunQuarvel(int argc, char** argv, const std::function<void(QWidget&)>& befor
         return 1;
     }
     KeepScaleWhole();
-    PrepareMusic();
     std::thread fonts([] { FcInit(); });
     StartupMessages messages(PlatformsToTry(argc, argv), PlatformNamed(argc, argv));
     QApplication app(argc, argv);

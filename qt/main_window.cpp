@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTimer>
 
 #include "core/controller.h"
 #include "record/best_score.h"
@@ -26,7 +27,10 @@ namespace quarvel {
 
 ShellServices DefaultShellServices() {
     return {
-        [] { return StartMusic(); },
+        // Begun once the event loop runs: its loading of the synthesiser's libraries
+        // beside the toolkit's own held the first frame up by 8 ms. The game plays on
+        // whatever its answer, so none is waited for.
+        [] { QTimer::singleShot(0, [] { PrepareMusic(); }); },
         [] { return static_cast<std::uint32_t>(std::time(nullptr)); },
         ScoreFilePath(),
     };

@@ -25,7 +25,7 @@ class StatusBar;
 
 // What the window takes from the outside world when it is made.
 struct ShellServices {
-    std::function<int()> startMusic;
+    std::function<void()> startMusic;
     std::function<std::uint32_t()> seed;
     std::filesystem::path scoreFile;
 };

@@ -142,10 +142,7 @@ protected:
     std::filesystem::path ScoreFile() const { return folder.Path() / "Quarvel" / "Score.ini"; }
 
     ShellServices Services() {
-        return {[this] {
-                    log.push_back("music");
-                    return MusicNoTuneForTests;
-                },
+        return {[this] { log.push_back("music"); },
                 [this] {
                     log.push_back("seed");
                     return 1u;
@@ -184,7 +181,6 @@ protected:
         state.drops[0] = {state.playerX, HitLine - 2, 6, 1};
     }
 
-    static constexpr int MusicNoTuneForTests = 1;
     TempFolder folder;
     std::vector<std::string> log;
     std::unique_ptr<MainWindow> window;
@@ -194,10 +190,7 @@ TEST_F(Window, CreationRunsEveryStepInOrder) {
     CreationWatch watch;
     qApp->installEventFilter(&watch);
     ShellServices services = Services();
-    services.startMusic = [&] {
-        watch.Moment("music");
-        return 0;
-    };
+    services.startMusic = [&] { watch.Moment("music"); };
     services.seed = [&] {
         watch.Moment("seed");
         return 1u;
