@@ -30,8 +30,9 @@ struct ShellServices {
     std::filesystem::path scoreFile;
 };
 
-// The real ones: the background music, the low 32 bits of the calendar time in
-// seconds, and Score.ini in the user's data folder.
+// The real ones: the background music (begun on a thread of its own once the event
+// loop runs), the low 32 bits of the calendar time in seconds, and Score.ini in the
+// user's data folder.
 ShellServices DefaultShellServices();
 
 class MainWindow final : public QWidget, private GameHost {
