@@ -55,10 +55,12 @@ def black_in(picture, left, top, right, bottom, skip=None):
     return found
 
 
-def player_left(picture):
-    """Leftmost column with black in the player's band."""
-    columns = [x for x, _ in black_in(picture, 0, PLAYER_Y, picture.width, PLAYER_Y + 23)]
-    return min(columns) if columns else None
+def standing_at(picture, standing):
+    """Where the standing player is drawn along its line, or None."""
+    for x in range(0, 231):
+        if any(shows(picture, sprite, x, PLAYER_Y) for sprite in standing):
+            return x
+    return None
 
 
 def icons(desk, window):
@@ -179,11 +181,24 @@ def play(quarvel, source, output, standing, hit):
                   "here to run a private one (./test leaves it out where it would take the "
                   "place of the desktop's own sound server)", flush=True)
 
+        # Held for 0.2 s: one step of 3 pixels on each tick of the 10 ms floor, neither
+        # faster (a 1 ms timer walks into the wall in 37 ms) nor much slower.
+        before_down = time.monotonic()
         desk.key_down("Left")
-        time.sleep(0.4)
+        held_from = time.monotonic()
+        time.sleep(0.2)
+        held_until = time.monotonic()
         desk.key_up("Left")
-        moved = player_left(desk.capture(window))
-        check(moved is not None and moved < 110 - 30, "holding Left moves the player (to %s)" % moved)
+        after_up = time.monotonic()
+        stands = wait_for(lambda: standing_at(desk.capture(window), standing), 5)
+        ticks = (110 - stands) // 3 if stands is not None else None
+        check(stands is not None and (110 - stands) % 3 == 0,
+              "holding Left moves the player in steps of 3 (to %s)" % stands)
+        # One tick more for a period begun before the press, one for the release to arrive.
+        check(ticks is not None and (held_until - held_from) / 0.010 / 4 <= ticks
+              <= (after_up - before_down) / 0.010 + 2,
+              "%s steps in %.0f-%.0f ms of holding: no faster than one each 10 ms"
+              % (ticks, 1000 * (held_until - held_from), 1000 * (after_up - before_down)))
 
         desk.key("space")
         # The first drop comes at 0.2 s; both captures land before any drop can leave.
