@@ -15,9 +15,25 @@ constexpr std::string_view Key = "Score";
 
 } // namespace
 
+std::int32_t BestInText(std::string_view text) {
+    return text.size() > MaxScoreFileBytes ? 0 : ReadIniInt(text, Section, Key);
+}
+
+std::optional<std::string> TextWithBest(std::string_view text, std::int32_t value) {
+    if (text.size() > MaxScoreFileBytes) {
+        return std::nullopt;
+    }
+    std::string changed = WithIniValue(text, Section, Key, std::to_string(value));
+    // An unchanged value is not rewritten, and a text is never made too large to be read.
+    if (changed == text || changed.size() > MaxScoreFileBytes) {
+        return std::nullopt;
+    }
+    return changed;
+}
+
 std::int32_t LoadBest(const std::filesystem::path& file) {
     const StoredFile stored = ReadStoredFile(file);
-    return stored.state == FileState::Regular ? ReadIniInt(stored.text, Section, Key) : 0;
+    return stored.state == FileState::Regular ? BestInText(stored.text) : 0;
 }
 
 void SaveBest(const std::filesystem::path& file, std::int32_t value) {
@@ -26,11 +42,9 @@ void SaveBest(const std::filesystem::path& file, std::int32_t value) {
         (stored.state == FileState::Regular && !stored.writable)) {
         return;
     }
-    const std::string text = WithIniValue(stored.text, Section, Key, std::to_string(value));
-    if (stored.state == FileState::Regular && text == stored.text) {
-        return;
+    if (const std::optional<std::string> text = TextWithBest(stored.text, value)) {
+        ReplaceStoredFile(file, stored, *text);
     }
-    ReplaceStoredFile(file, stored, text);
 }
 
 } // namespace quarvel

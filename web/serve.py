@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Serves the page's folder on 127.0.0.1 at a free port and prints its address.
+
+usage: serve.py FOLDER [--port N]
+
+Only that folder is served, only to this machine, and only for reading. The first
+line printed is the address; the server runs until it is stopped (Ctrl+C)."""
+
+import argparse
+import functools
+import http.server
+import sys
+
+# The types a browser needs to compile the module while it downloads and to decode
+# the tune; the standard library's table may lack them.
+TYPES = {
+    ".html": "text/html; charset=utf-8",
+    ".js": "text/javascript; charset=utf-8",
+    ".wasm": "application/wasm",
+    ".ogg": "audio/ogg",
+}
+
+
+class PageHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
+
+    def end_headers(self):
+        # A rebuilt page is seen at the next reload.
+        self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
+
+    def log_message(self, format, *args):
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("folder")
+    parser.add_argument("--port", type=int, default=0, help="0, the default, takes a free one")
+    args = parser.parse_args()
+    handler = functools.partial(PageHandler, directory=args.folder)
+    with http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler) as server:
+        print("http://127.0.0.1:%d/" % server.server_address[1], flush=True)
+        try:
+            server.serve_forever()
+        except KeyboardInterrupt:
+            pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,174 @@
+// The game's set-up, step by step in the order the game relies on, and the page's
+// events forwarded to the rules. Everything runs on the page's one thread, from the
+// browser's event loop: a key, a click, a resize or the timers' wake-up.
+#include "web/web_game.h"
+
+#include <ctime>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <string>
+
+#include "core/controller.h"
+#include "core/drops.h"
+
+#include "field/layout.h"
+#include "field/texts.h"
+#include "web/score_storage.h"
+
+namespace quarvel {
+namespace {
+
+// The field's window colour: the system's default, white.
+constexpr Pixel WindowColour = 0xffffffff;
+
+} // namespace
+
+WebGame::WebGame() : timers_(*this, [this](int id) { Tick(id); }) {}
+
+WebGame::~WebGame() {
+    ReleaseSprites(sprites_);
+}
+
+void WebGame::Start() {
+    // The music needs the player's first key or click: page.js starts it then.
+    state_.best = LoadStoredBest();
+    SetUpPage([this] { DismissNotice(); });
+    random_.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+    LoadSprites(sprites_);
+    StartPermanentTimers(*this);
+    // The first size event, as when a window is shown: place the game, lay out the
+    // status bar and give it its first texts.
+    WindowResized();
+    ListenToPage();
+}
+
+void WebGame::ListenToPage() {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnKeyDownEvent);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnKeyUpEvent);
+    emscripten_set_resize_callback(
+        EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
+        [](int /*type*/, const EmscriptenUiEvent* /*event*/, void* game) -> EM_BOOL {
+            static_cast<WebGame*>(game)->WindowResized();
+            return EM_FALSE;
+        });
+    emscripten_set_click_callback(
+        "#NoticeOk", this, EM_FALSE,
+        [](int /*type*/, const EmscriptenMouseEvent* /*event*/, void* game) -> EM_BOOL {
+            static_cast<WebGame*>(game)->DismissNotice();
+            return EM_TRUE;
+        });
+}
+
+bool WebGame::KeyDown(std::string_view code, bool repeat) {
+    const KeyOutcome outcome = keys_.Down(code, repeat, noticeOpen_);
+    if (outcome.dismiss) {
+        DismissNotice();
+    }
+    if (outcome.gameKey != 0) {
+        OnKeyDown(state_, *this, outcome.gameKey);
+    }
+    return outcome.taken;
+}
+
+bool WebGame::KeyUp(std::string_view code) {
+    const KeyOutcome outcome = keys_.Up(code, noticeOpen_);
+    if (outcome.gameKey != 0) {
+        OnKeyUp(state_, *this, outcome.gameKey);
+    }
+    return outcome.taken;
+}
+
+void WebGame::WindowResized() {
+    FitPageToWindow();
+    LayoutStatusParts(StatusPartEdges(FieldWidth));
+    RefreshStatus();
+}
+
+void WebGame::DismissNotice() {
+    if (!noticeOpen_) {
+        return;
+    }
+    noticeOpen_ = false;
+    CloseNotice();
+    if (fallResumeSlot_) {
+        const std::size_t slot = *fallResumeSlot_;
+        fallResumeSlot_.reset();
+        // The rest of the pass may hit again and open the next notice.
+        fallResumeSlot_ = ResumeFallStep(state_, *this, slot);
+    }
+}
+
+void WebGame::Tick(int id) {
+    const std::optional<std::size_t> stopped = OnTickUntilNotice(state_, *this, id);
+    if (stopped) {
+        fallResumeSlot_ = stopped;
+    }
+}
+
+void WebGame::StartTimer(int id, int periodMs) {
+    timers_.Start(id, periodMs);
+}
+
+void WebGame::StopTimer(int id) {
+    timers_.Stop(id);
+}
+
+void WebGame::ComposeFrame() {
+    const Rect changed = quarvel::ComposeFrame(buffer_, Size{FieldWidth, FieldHeight}, WindowColour,
+                                               state_, sprites_);
+    if (!changed.Empty()) {
+        canvas_.Paint(buffer_.image, changed);
+    }
+}
+
+void WebGame::RefreshStatus() {
+    SetStatusTexts(StatusTexts(state_));
+}
+
+void WebGame::ShowPauseOverlay() {
+    quarvel::ShowPauseOverlay(true);
+}
+
+void WebGame::HidePauseOverlay() {
+    quarvel::ShowPauseOverlay(false);
+}
+
+void WebGame::SaveBest(std::int32_t value) {
+    SaveStoredBest(value);
+}
+
+void WebGame::ShowDeathNotice() {
+    noticeOpen_ = true;
+    OpenNotice();
+}
+
+int WebGame::Random() {
+    return random_.Next();
+}
+
+std::int64_t WebGame::NowMs() {
+    return static_cast<std::int64_t>(emscripten_performance_now());
+}
+
+void WebGame::WakeAfter(std::int64_t delayMs, BrowserTimers& /*timers*/) {
+    if (wakeTimeout_ != 0) {
+        emscripten_clear_timeout(wakeTimeout_);
+    }
+    wakeTimeout_ = emscripten_set_timeout(OnWake, double(delayMs), this);
+}
+
+void WebGame::OnWake(void* game) {
+    auto* self = static_cast<WebGame*>(game);
+    self->wakeTimeout_ = 0;
+    self->timers_.Wake();
+}
+
+EM_BOOL WebGame::OnKeyDownEvent(int /*type*/, const EmscriptenKeyboardEvent* event, void* game) {
+    return static_cast<WebGame*>(game)->KeyDown(event->code, event->repeat != 0);
+}
+
+EM_BOOL WebGame::OnKeyUpEvent(int /*type*/, const EmscriptenKeyboardEvent* event, void* game) {
+    return static_cast<WebGame*>(game)->KeyUp(event->code);
+}
+
+} // namespace quarvel

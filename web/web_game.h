@@ -1,0 +1,73 @@
+// The game in the page: it sets everything up in the order the desktop window does,
+// forwards keys and timer ticks to the rules, and provides what the rules ask of
+// the platform. The notice does not block: the fall pass that opened it stops, and
+// goes on when the notice is dismissed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <emscripten/html5.h>
+#include <optional>
+#include <string_view>
+
+#include "core/game_host.h"
+#include "core/game_state.h"
+#include "core/random.h"
+
+#include "field/frame.h"
+#include "field/sprites.h"
+#include "web/browser_timers.h"
+#include "web/key_router.h"
+#include "web/page.h"
+
+namespace quarvel {
+
+class WebGame final : private GameHost, private WakeSource {
+public:
+    WebGame();
+    ~WebGame() override;
+    WebGame(const WebGame&) = delete;
+    WebGame& operator=(const WebGame&) = delete;
+
+    // Sets the game up and starts listening to the page. Returns at once.
+    void Start();
+
+private:
+    // What the page tells the game; each returns whether the event was the game's.
+    bool KeyDown(std::string_view code, bool repeat);
+    bool KeyUp(std::string_view code);
+    void WindowResized();
+    void DismissNotice();
+    void Tick(int id);
+
+    void StartTimer(int id, int periodMs) override;
+    void StopTimer(int id) override;
+    void ComposeFrame() override;
+    void RefreshStatus() override;
+    void ShowPauseOverlay() override;
+    void HidePauseOverlay() override;
+    void SaveBest(std::int32_t value) override;
+    void ShowDeathNotice() override;
+    int Random() override;
+
+    std::int64_t NowMs() override;
+    void WakeAfter(std::int64_t delayMs, BrowserTimers& timers) override;
+    void ListenToPage();
+    static void OnWake(void* game);
+    static EM_BOOL OnKeyDownEvent(int type, const EmscriptenKeyboardEvent* event, void* game);
+    static EM_BOOL OnKeyUpEvent(int type, const EmscriptenKeyboardEvent* event, void* game);
+
+    GameState state_;
+    BrowserTimers timers_;
+    RandomSource random_;
+    SpriteSet sprites_;
+    BackBuffer buffer_;
+    FieldCanvas canvas_;
+    KeyRouter keys_;
+    bool noticeOpen_ = false;
+    // Where the fall pass stopped for the open notice.
+    std::optional<std::size_t> fallResumeSlot_;
+    long wakeTimeout_ = 0;
+};
+
+} // namespace quarvel
