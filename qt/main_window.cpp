@@ -2,15 +2,13 @@
 // the game relies on; every event handler forwards to the rules and does no more.
 #include "qt/main_window.h"
 
-#include <cstdlib>
 #include <ctime>
-#include <pwd.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTimer>
 
 #include "core/controller.h"
 #include "record/best_score.h"
@@ -18,47 +16,24 @@
 #include "audio/music.h"
 #include "field/layout.h"
 #include "field/texts.h"
+#include "qt/game_icon.h"
+#include "qt/key_map.h"
 #include "qt/paint_frame.h"
 #include "qt/pause_overlay.h"
+#include "qt/score_location.h"
 #include "qt/status_bar.h"
 
 namespace quarvel {
 
 ShellServices DefaultShellServices() {
     return {
-        [] { return StartMusic(); },
+        // Begun once the event loop runs: its loading of the synthesiser's libraries
+        // beside the toolkit's own held the first frame up by 8 ms. The game plays on
+        // whatever its answer, so none is waited for.
+        [] { QTimer::singleShot(0, [] { PrepareMusic(); }); },
         [] { return static_cast<std::uint32_t>(std::time(nullptr)); },
         ScoreFilePath(),
     };
-}
-
-std::filesystem::path ScoreFilePath() {
-    std::filesystem::path data;
-    // A relative XDG_DATA_HOME is not valid and is ignored, as the XDG rules say.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
-        data = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (home == nullptr || home[0] == '\0') {
-            const passwd* user = ::getpwuid(::getuid());
-            home = user != nullptr ? user->pw_dir : "/";
-        }
-        data = std::filesystem::path(home) / ".local" / "share";
-    }
-    return data / "Quarvel" / "Score.ini";
-}
-
-int VirtualKeyOf(int qtKey) {
-    switch (qtKey) {
-    case Qt::Key_Space:
-        return KeySpace;
-    case Qt::Key_Left:
-        return KeyLeft;
-    case Qt::Key_Right:
-        return KeyRight;
-    default:
-        return 0;
-    }
 }
 
 MainWindow::MainWindow(ShellServices services)
@@ -79,6 +54,7 @@ MainWindow::MainWindow(ShellServices services)
     overlay_ = CreatePauseOverlay(this);
     random_.Seed(services_.seed());
     LoadSprites(sprites_);
+    setWindowIcon(GameIcon(sprites_[StandingSprite]));
     statusBar_ = CreateStatusBar(this);
     StartPermanentTimers(*this);
 }
@@ -151,15 +127,15 @@ void MainWindow::ComposeFrame() {
 }
 
 void MainWindow::RefreshStatus() {
-    quarvel::RefreshStatus(statusBar_, state_);
+    statusBar_->ShowState(state_);
 }
 
 void MainWindow::ShowPauseOverlay() {
-    quarvel::ShowPauseOverlay(overlay_);
+    overlay_->show();
 }
 
 void MainWindow::HidePauseOverlay() {
-    quarvel::HidePauseOverlay(overlay_);
+    overlay_->hide();
 }
 
 void MainWindow::SaveBest(std::int32_t value) {
@@ -181,6 +157,11 @@ int MainWindow::Random() {
 void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
         windowColour_ = palette().color(QPalette::Base).rgb();
+    } else if (event->type() == QEvent::WindowStateChange && statusBar_ != nullptr) {
+        // Minimising and restoring keep the size here, so no size event comes; the game
+        // lays its status bar out on both as on the size event they would be elsewhere,
+        // with no width while minimised.
+        LayoutStatusBar(statusBar_, isMinimized() ? 0 : width(), state_);
     }
     QWidget::changeEvent(event);
 }

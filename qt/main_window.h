@@ -25,20 +25,15 @@ class StatusBar;
 
 // What the window takes from the outside world when it is made.
 struct ShellServices {
-    std::function<int()> startMusic;
+    std::function<void()> startMusic;
     std::function<std::uint32_t()> seed;
     std::filesystem::path scoreFile;
 };
 
-// The real ones: the background music, the low 32 bits of the calendar time in
-// seconds, and Score.ini in the user's data folder.
+// The real ones: the background music (begun on a thread of its own once the event
+// loop runs), the low 32 bits of the calendar time in seconds, and Score.ini in the
+// user's data folder.
 ShellServices DefaultShellServices();
-
-// $XDG_DATA_HOME/Quarvel/Score.ini, or ~/.local/share/Quarvel/Score.ini.
-std::filesystem::path ScoreFilePath();
-
-// The virtual-key code the rules know for a Qt key: 32, 37, 39, or 0 for any other.
-int VirtualKeyOf(int qtKey);
 
 class MainWindow final : public QWidget, private GameHost {
     Q_OBJECT

@@ -1,6 +1,7 @@
 // Puts the field's back buffer on a Qt surface.
 #pragma once
 
+#include <QImage>
 #include <QRect>
 
 #include "field/frame.h"
@@ -8,6 +9,9 @@
 class QPainter;
 
 namespace quarvel {
+
+// A QImage over the image's pixels, without a copy, read-only; it must not outlive them.
+QImage ViewOf(const Image& image);
 
 // Copies the `exposed` part of the buffer to the painter, whole pixels only, through
 // a view over the buffer's pixels (no copy). Nothing before the first composition.

@@ -45,12 +45,4 @@ PauseOverlay* CreatePauseOverlay(QWidget* mainWindow) {
     return overlay;
 }
 
-void ShowPauseOverlay(PauseOverlay* overlay) {
-    overlay->show();
-}
-
-void HidePauseOverlay(PauseOverlay* overlay) {
-    overlay->hide();
-}
-
 } // namespace quarvel

@@ -22,7 +22,5 @@ protected:
 
 // Made hidden, at (25, 100) in the main window's client area, 200 by 100.
 PauseOverlay* CreatePauseOverlay(QWidget* mainWindow);
-void ShowPauseOverlay(PauseOverlay* overlay);
-void HidePauseOverlay(PauseOverlay* overlay);
 
 } // namespace quarvel

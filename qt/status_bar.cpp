@@ -48,6 +48,13 @@ void StatusBar::TakeItsPlace() {
     placed_ = true;
 }
 
+void StatusBar::ShowState(const GameState& state) {
+    const auto texts = StatusTexts(state);
+    for (int part = 0; part < StatusPartCount; ++part) {
+        SetPartText(part, QString::fromStdString(texts[std::size_t(part)]));
+    }
+}
+
 QRect StatusBar::PartRect(int part) const {
     const int left = part == 0 ? 0 : edges_.at(std::size_t(part - 1)) + PartGap;
     const int right = edges_.at(std::size_t(part));
@@ -83,14 +90,7 @@ StatusBar* CreateStatusBar(QWidget* mainWindow) {
 void LayoutStatusBar(StatusBar* bar, int clientWidth, const GameState& state) {
     bar->TakeItsPlace();
     bar->SetPartEdges(StatusPartEdges(clientWidth));
-    RefreshStatus(bar, state);
-}
-
-void RefreshStatus(StatusBar* bar, const GameState& state) {
-    const auto texts = StatusTexts(state);
-    for (int part = 0; part < StatusPartCount; ++part) {
-        bar->SetPartText(part, QString::fromStdString(texts[std::size_t(part)]));
-    }
+    bar->ShowState(state);
 }
 
 } // namespace quarvel

@@ -27,6 +27,8 @@ public:
     // Right edges of the three parts, in the status bar's coordinates.
     void SetPartEdges(const std::array<int, StatusPartCount>& edges);
     void SetPartText(int part, const QString& text);
+    // The state's three texts, each part in turn.
+    void ShowState(const GameState& state);
 
     const std::array<int, StatusPartCount>& PartEdges() const { return edges_; }
     const QString& PartText(int part) const { return texts_.at(std::size_t(part)); }
@@ -47,6 +49,5 @@ StatusBar* CreateStatusBar(QWidget* mainWindow);
 // Places the bar if it has no place yet; sets three equal parts ending at a, 2a and
 // 3a, a being a third of the client width; then shows the state's texts.
 void LayoutStatusBar(StatusBar* bar, int clientWidth, const GameState& state);
-void RefreshStatus(StatusBar* bar, const GameState& state);
 
 } // namespace quarvel

@@ -11,7 +11,29 @@ quarvel_wanted_packages() {
     done
 }
 
-# quarvel_install_packages LIST...
+# Packages that would take the place of one the machine has even where no package
+# says so: PulseAudio's user service competes with PipeWire's for the desktop's
+# sound socket. "wanted:present", one a word.
+QUARVEL_COMPETING_PACKAGES="pulseaudio:pipewire-pulse"
+
+quarvel_installed() {
+    [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null)" = "ii " ]
+}
+
+# quarvel_would_remove PACKAGE...: the packages that installing these would remove,
+# as apt-get's simulation says; fails, printing apt's complaint, when it cannot tell.
+quarvel_would_remove() {
+    local out
+    if ! out=$(apt-get -s -o DPkg::Lock::Timeout=600 install --no-install-recommends "$@" 2>&1); then
+        echo "$out" | grep -E '^E:' | head -n 1 >&2
+        return 1
+    fi
+    echo "$out" | sed -n 's/^Remv \([^ ]*\).*/\1/p' | tr '\n' ' ' | sed 's/ $//'
+}
+
+# quarvel_install_packages LIST...: installs what the lists name and the machine
+# lacks, but never removes or replaces a package it has: a package whose
+# installation would do so is left out, and said so.
 quarvel_install_packages() {
     if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
         echo "quarvel: no apt-get here; make sure these packages (Debian names) are installed:" >&2
@@ -20,11 +42,9 @@ quarvel_install_packages() {
         return 0
     fi
     local missing=()
-    local package
+    local package pair
     for package in $(quarvel_wanted_packages "$@"); do
-        if [ "$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null)" != "ii " ]; then
-            missing+=("$package")
-        fi
+        quarvel_installed "$package" || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
 
@@ -36,11 +56,47 @@ quarvel_install_packages() {
         fi
         sudo=(sudo)
     fi
-    echo "quarvel: installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     "${sudo[@]}" apt-get update -q
+
+    local candidates=()
+    for package in "${missing[@]}"; do
+        for pair in $QUARVEL_COMPETING_PACKAGES; do
+            if [ "${pair%%:*}" = "$package" ] && quarvel_installed "${pair#*:}"; then
+                echo "quarvel: not installing $package: it would take the place of ${pair#*:}," \
+                    "which this machine has" >&2
+                continue 2
+            fi
+        done
+        candidates+=("$package")
+    done
+    [ ${#candidates[@]} -eq 0 ] && return 0
+
+    local chosen=()
+    local removed
+    if removed=$(quarvel_would_remove "${candidates[@]}" 2>/dev/null) && [ -z "$removed" ]; then
+        chosen=("${candidates[@]}")
+    else
+        # Something would be removed, or cannot be installed: find which, one by one.
+        for package in "${candidates[@]}"; do
+            if ! removed=$(quarvel_would_remove "$package"); then
+                echo "quarvel: not installing $package: apt-get cannot install it here" >&2
+            elif [ -n "$removed" ]; then
+                echo "quarvel: not installing $package: it would remove $removed" >&2
+            else
+                chosen+=("$package")
+            fi
+        done
+        [ ${#chosen[@]} -eq 0 ] && return 0
+        if ! removed=$(quarvel_would_remove "${chosen[@]}") || [ -n "$removed" ]; then
+            echo "quarvel: not installing ${chosen[*]}: together they would remove" \
+                "${removed:-what apt-get says above}" >&2
+            return 1
+        fi
+    fi
+    echo "quarvel: installing ${chosen[*]}"
     # Without recommends: the soundfont package would otherwise pull in a 140 MB one.
-    "${sudo[@]}" apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
+    "${sudo[@]}" apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends "${chosen[@]}"
 }
 
 # quarvel_build DIR [cmake options...]

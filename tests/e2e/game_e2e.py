@@ -17,15 +17,30 @@ WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 PLAYER_Y, FIELD_BOTTOM = 315, 345
 
 
-def shows(picture, sprite, left, top, keyed=False):
-    """The sprite's pixels are at (left, top); with `keyed`, red pixels are not compared."""
-    for y, row in enumerate(sprite):
-        for x, colour in enumerate(row):
+def shows(picture, sprite, left, top, keyed=False, scale=1):
+    """The sprite's pixels are at (left, top), each as a scale x scale square; with
+    `keyed`, red pixels are not compared."""
+    for y in range(len(sprite) * scale):
+        for x in range(len(sprite[0]) * scale):
+            colour = sprite[y // scale][x // scale]
             if keyed and colour == (255, 0, 0):
                 continue
             if picture.at(left + x, top + y) != colour:
                 return False
     return True
+
+
+def uneven_pixels(picture, right, bottom, scale):
+    """Places in the rectangle (0, 0, right, bottom) where a scale x scale square of
+    device pixels is not one colour: a field pixel smeared or split."""
+    found = []
+    for top in range(0, bottom, scale):
+        for left in range(0, right, scale):
+            colour = picture.at(left, top)
+            if any(picture.at(left + dx, top + dy) != colour
+                   for dy in range(scale) for dx in range(scale)):
+                found.append((left, top))
+    return found
 
 
 def black_in(picture, left, top, right, bottom, skip=None):
@@ -40,10 +55,59 @@ def black_in(picture, left, top, right, bottom, skip=None):
     return found
 
 
-def player_left(picture):
-    """Leftmost column with black in the player's band."""
-    columns = [x for x, _ in black_in(picture, 0, PLAYER_Y, picture.width, PLAYER_Y + 23)]
-    return min(columns) if columns else None
+def standing_at(picture, standing):
+    """Where the standing player is drawn along its line, or None."""
+    for x in range(0, 231):
+        if any(shows(picture, sprite, x, PLAYER_Y) for sprite in standing):
+            return x
+    return None
+
+
+def icons(desk, window):
+    """The window's _NET_WM_ICON pictures by size: rows of ARGB values, top row first."""
+    out = desk.run("xprop", "-notype", "-id", window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON",
+                   check=False)
+    if "=" not in out:
+        return {}
+    numbers = [int(n) for n in out.split("=", 1)[1].replace(",", " ").split()]
+    found = {}
+    while len(numbers) >= 2:
+        width, height = numbers[0], numbers[1]
+        pixels = numbers[2:2 + width * height]
+        found[(width, height)] = [pixels[row * width:(row + 1) * width] for row in range(height)]
+        numbers = numbers[2 + width * height:]
+    return found
+
+
+def icon_shows(icon, sprite):
+    """The sprite scaled by the largest whole number that fits, centred on transparency."""
+    size = len(icon)
+    scale = min(size // len(sprite[0]), size // len(sprite))
+    left, top = (size - len(sprite[0]) * scale) // 2, (size - len(sprite) * scale) // 2
+    for y in range(size):
+        for x in range(size):
+            sx, sy = (x - left) // scale, (y - top) // scale
+            if x >= left and y >= top and sx < len(sprite[0]) and sy < len(sprite):
+                r, g, b = sprite[sy][sx]
+                expected = 0xff000000 | r << 16 | g << 8 | b
+            else:
+                expected = None
+            seen = icon[y][x]
+            if (seen >> 24 != 0) if expected is None else seen != expected:
+                return False
+    return scale >= 1
+
+
+def startup_wm_class(source):
+    with open(os.path.join(source, "resources", "org.quarvel.Quarvel.desktop")) as entry:
+        for line in entry:
+            if line.startswith("StartupWMClass="):
+                return line.strip().split("=", 1)[1]
+    return None
+
+
+def status_strip(picture):
+    return picture.rows(FIELD_BOTTOM + 5, picture.height)
 
 
 def main():
@@ -53,17 +117,25 @@ def main():
     standing = [sprite(101), sprite(102), sprite(103)]
     hit = sprite(111)
 
+    play(quarvel, source, output, standing, hit)
+    start_scaled(quarvel, standing)
+    print("%d passed, 0 failed" % STEPS[0])
+
+
+STEPS = [0]
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+    STEPS[0] += 1
+    print("ok -", what, flush=True)
+
+
+def play(quarvel, source, output, standing, hit):
+    """A whole session: the window, its keys, a game to the notice, a pause, the close."""
     desk = Desktop(with_sound=True)
     game = None
-    steps = 0
-
-    def check(condition, what):
-        nonlocal steps
-        if not condition:
-            raise AssertionError(what)
-        steps += 1
-        print("ok -", what, flush=True)
-
     try:
         game = subprocess.Popen([quarvel], env=desk.env, cwd=desk.folder,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -71,6 +143,14 @@ def main():
         check(window is not None, "a window titled Quarvel appears")
         check(desk.run("xdotool", "getwindowname", window) == "Quarvel", "its title is Quarvel")
         check(desk.geometry(window) == (244, 375), "its client area is 244 x 375")
+        wm_class = desk.property(window, "WM_CLASS")
+        check(wm_class is not None and wm_class.split(", ")[-1].strip('"') ==
+              startup_wm_class(source),
+              "its class %s is the desktop entry's StartupWMClass" % wm_class)
+        pictures = icons(desk, window)
+        check(pictures and all(icon_shows(icon, standing[0]) for icon in pictures.values()),
+              "its icon is the standing player scaled by whole pixels, in sizes %s"
+              % sorted(pictures))
         desk.focus(window)
 
         idle = wait_for(lambda: (lambda p: p if any(shows(p, s, 110, PLAYER_Y) for s in standing)
@@ -79,19 +159,46 @@ def main():
         check(not black_in(idle, 0, 0, 244, PLAYER_Y), "no drops before the game starts")
         idle.save_png(os.path.join(output, "idle.png"))
 
+        # Minimised and restored as a window manager does it, by WM_STATE; the window
+        # stays mapped here, so its status bar can be seen as laid out for no width.
+        strip = status_strip(idle)
+        desk.set_wm_state(window, 3)  # IconicState
+        minimised = wait_for(lambda: (lambda p: p if len(set(status_strip(p))) <= 2 else None)(
+            desk.capture(window)), 5)
+        check(minimised is not None, "minimised, the status bar's parts have no width")
+        desk.set_wm_state(window, 1)  # NormalState
+        check(wait_for(lambda: status_strip(desk.capture(window)) == strip, 5),
+              "restored, the status bar is laid out and its texts shown again")
+        desk.focus(window)
+
         if desk.pulse is not None:
             samples = desk.record_sound(3)
             rms = math.sqrt(sum(s * s for s in samples) / max(len(samples), 1)) / 32768
             check(len(samples) > 2 * 44100 // 4 and rms > 0.005,
                   "the tune reaches the audio server (rms %.3f, %d samples)" % (rms, len(samples)))
         else:
-            print("note - no PulseAudio here: the music check is left out", flush=True)
+            print("skipped - the tune reaching a sound server: there is no pulseaudio program "
+                  "here to run a private one (./test leaves it out where it would take the "
+                  "place of the desktop's own sound server)", flush=True)
 
+        # Held for 0.2 s: one step of 3 pixels on each tick of the 10 ms floor, neither
+        # faster (a 1 ms timer walks into the wall in 37 ms) nor much slower.
+        before_down = time.monotonic()
         desk.key_down("Left")
-        time.sleep(0.4)
+        held_from = time.monotonic()
+        time.sleep(0.2)
+        held_until = time.monotonic()
         desk.key_up("Left")
-        moved = player_left(desk.capture(window))
-        check(moved is not None and moved < 110 - 30, "holding Left moves the player (to %s)" % moved)
+        after_up = time.monotonic()
+        stands = wait_for(lambda: standing_at(desk.capture(window), standing), 5)
+        ticks = (110 - stands) // 3 if stands is not None else None
+        check(stands is not None and (110 - stands) % 3 == 0,
+              "holding Left moves the player in steps of 3 (to %s)" % stands)
+        # One tick more for a period begun before the press, one for the release to arrive.
+        check(ticks is not None and (held_until - held_from) / 0.010 / 4 <= ticks
+              <= (after_up - before_down) / 0.010 + 2,
+              "%s steps in %.0f-%.0f ms of holding: no faster than one each 10 ms"
+              % (ticks, 1000 * (held_until - held_from), 1000 * (after_up - before_down)))
 
         desk.key("space")
         # The first drop comes at 0.2 s; both captures land before any drop can leave.
@@ -121,7 +228,7 @@ def main():
               "Score.ini holds the best score: %r" % saved)
 
         desk.focus(notice)
-        desk.key("Return")
+        desk.key("space")  # pressed and released, as a player would
         check(wait_for(lambda: desk.find_window("알림", timeout=0.1) is None, 5),
               "the notice is dismissed")
         time.sleep(0.2)
@@ -158,7 +265,39 @@ def main():
             out, err = game.communicate()
             sys.stderr.write(err.decode(errors="replace"))
         desk.stop()
-    print("%d passed, 0 failed" % steps)
+
+
+def start_scaled(quarvel, standing):
+    """A desktop that asks for 1.5 device pixels a pixel and also names a Wayland display
+    that the game cannot use (as a Wayland session with XWayland does)."""
+    scale = 2  # 1.5 rounded: whole device pixels for each of the field's pixels
+    desk = Desktop(with_sound=False, screen="1024x800x24")
+    env = dict(desk.env, QT_SCALE_FACTOR="1.5", WAYLAND_DISPLAY="wayland-quarvel-none")
+    game = subprocess.Popen([quarvel], env=env, cwd=desk.folder, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+    try:
+        window = desk.find_window("Quarvel")
+        check(window is not None, "with a Wayland display named beside X, the game opens on X")
+        check(desk.geometry(window) == (244 * scale, 375 * scale),
+              "at a scale factor of 1.5 the window is %d x 244 x 375 device pixels (%d x %d)"
+              % ((scale,) + desk.geometry(window)))
+        picture = wait_for(lambda: (lambda p: p if any(
+            shows(p, s, 110 * scale, PLAYER_Y * scale, scale=scale) for s in standing) else None)(
+                desk.capture(window)), 5)
+        check(picture is not None, "the standing player is drawn %d times its size" % scale)
+        uneven = uneven_pixels(picture, 244 * scale, FIELD_BOTTOM * scale, scale)
+        check(not uneven, "every field pixel is a %d x %d square (uneven at %s)"
+              % (scale, scale, uneven[:5]))
+        desk.close_window(window)
+        out, err = game.communicate(timeout=10)
+        check(game.returncode == 0 and not out and not err,
+              "it closes with 0 and prints nothing, the missing Wayland plugin included: %r" % err)
+        game = None
+    finally:
+        if game is not None:
+            game.kill()
+            game.communicate()
+        desk.stop()
 
 
 if __name__ == "__main__":

@@ -26,13 +26,13 @@ def wait_for(predicate, timeout, step=0.02):
 class Desktop:
     """Xvfb on a free display; `env` is what a program started on it needs."""
 
-    def __init__(self, with_sound=True):
+    def __init__(self, with_sound=True, screen="640x480x24"):
         self.folder = tempfile.mkdtemp(prefix="quarvel-e2e-")
         self.runtime = os.path.join(self.folder, "run")
         os.makedirs(self.runtime, mode=0o700)
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -107,17 +107,27 @@ class Desktop:
                               stdout=subprocess.PIPE, check=True).stdout
         return Picture.from_xwd(data)
 
+    def property(self, window, name):
+        """The values of a window property as xprop prints them, or None when it is unset."""
+        out = self.run("xprop", "-notype", "-id", window, name, check=False)
+        if "=" not in out:
+            return None
+        return out.split("=", 1)[1].strip()
+
+    def set_wm_state(self, window, state):
+        """Sets WM_STATE as a window manager does when it iconifies (3) or restores (1)."""
+        x11 = _xlib()
+        display = x11.XOpenDisplay(self.display.encode())
+        atom = x11.XInternAtom(display, b"WM_STATE", 0)
+        data = (ctypes.c_long * 2)(state, 0)  # the state, and no icon window
+        x11.XChangeProperty(display, int(window), atom, atom, 32, 0,  # PropModeReplace
+                            ctypes.cast(data, ctypes.c_void_p), 2)
+        x11.XFlush(display)
+        x11.XCloseDisplay(display)
+
     def close_window(self, window):
         """Asks the window to close, as a window manager's close button does."""
-        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                   ctypes.c_void_p]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11 = _xlib()
 
         class ClientMessage(ctypes.Structure):
             _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
@@ -148,6 +158,22 @@ class Desktop:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def _xlib():
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                    ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_void_p,
+                                    ctypes.c_int]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
 class Picture:
     """RGB pixels, top row first."""
 
@@ -156,6 +182,10 @@ class Picture:
 
     def at(self, x, y):
         return self.pixels[y * self.width + x]
+
+    def rows(self, top, bottom):
+        """The pixels of rows top..bottom-1, for comparing one strip with another."""
+        return self.pixels[top * self.width:bottom * self.width]
 
     @staticmethod
     def from_xwd(data):

@@ -1,20 +1,28 @@
 // The main window in-process on Qt's offscreen platform: its set-up order, timers,
 // status bar, pause overlay, death notice and key handling, with real Qt events.
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "record/best_score.h"
 
+#include "field/layout.h"
+#include "qt/game_icon.h"
 #include "qt/main_window.h"
+#include "qt/paint_frame.h"
 #include "qt/pause_overlay.h"
 #include "qt/status_bar.h"
 #include "support/temp_folder.h"
@@ -24,20 +32,117 @@ namespace {
 
 using testing::TempFolder;
 
+const QRect OverlayRect(PauseOverlayRect.x, PauseOverlayRect.y, PauseOverlayRect.width,
+                        PauseOverlayRect.height);
+// With the field's width of 244 the parts end at 81, 162 and 243: the last one short of the
+// right edge; with no width (minimised) all three end at 0.
+constexpr std::array<int, StatusPartCount> EdgesAtFieldWidth = {81, 162, 243};
+constexpr std::array<int, StatusPartCount> EdgesAtNoWidth = {0, 0, 0};
+
+// Records the ticks of some of the window's timers, and the showing and hiding of
+// any widget it also watches, in the order they happen.
+class EventLog : public QObject {
+public:
+    EventLog(MainWindow* window, std::vector<int> timers)
+        : window_(window), timers_(std::move(timers)) {
+        window_->installEventFilter(this);
+    }
+    ~EventLog() override { window_->removeEventFilter(this); }
+
+    std::vector<std::string> entries;
+
+    void Note(const std::string& entry) { entries.push_back(entry); }
+    void Clear() {
+        entries.clear();
+        ticks_.clear();
+    }
+    int Ticks(int id) const { return ticks_.count(id) ? ticks_.at(id) : 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Timer) {
+            const int id = window_->Timers().IdOf(static_cast<QTimerEvent*>(event)->timerId());
+            if (std::find(timers_.begin(), timers_.end(), id) != timers_.end()) {
+                ++ticks_[id];
+                Note(id == BlinkTimer ? "blink" : "tick " + std::to_string(id));
+            }
+        } else if (watched != window_ && event->type() == QEvent::Show) {
+            Note("show");
+        } else if (watched != window_ && event->type() == QEvent::Hide) {
+            Note("hide");
+        }
+        return false;
+    }
+
+private:
+    MainWindow* window_;
+    std::vector<int> timers_;
+    std::map<int, int> ticks_;
+};
+
+// Watches the window being made: each call of a service and each child added to the
+// window is a moment at which the steps done so far are looked at.
+class CreationWatch : public QObject {
+public:
+    // The steps in the order the window takes them; those with a moment of their own
+    // (the music, the seed, the two children) are named when they happen, the others
+    // when they are first seen done.
+    std::vector<std::string> steps;
+    std::vector<const QObject*> children;
+
+    void Moment(const std::string& own) {
+        const MainWindow* made = Found();
+        Saw("window", made != nullptr);
+        if (made != nullptr) {
+            Saw("best score", made->State().best == ScoreInFile);
+            Saw("sprites", !made->Sprites()[StandingSprite].IsNull());
+            Saw("timers", made->Timers().IsActive(FrameTimer));
+        }
+        if (!own.empty()) {
+            steps.push_back(own);
+        }
+    }
+
+    static constexpr std::int32_t ScoreInFile = 7;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded && watched == Found()) {
+            children.push_back(static_cast<QChildEvent*>(event)->child());
+            Moment("child " + std::to_string(children.size()));
+        }
+        return false;
+    }
+
+private:
+    static MainWindow* Found() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("Quarvel")) {
+                return static_cast<MainWindow*>(widget);
+            }
+        }
+        return nullptr;
+    }
+
+    void Saw(const std::string& step, bool done) {
+        if (done && std::find(steps.begin(), steps.end(), step) == steps.end()) {
+            steps.push_back(step);
+        }
+    }
+};
+
 class Window : public ::testing::Test {
 protected:
     Window() {
         std::filesystem::create_directories(folder.Path() / "Quarvel");
-        testing::WriteBytes(ScoreFile(), "[RankScore]\nScore=7\n");
+        testing::WriteBytes(
+            ScoreFile(), "[RankScore]\nScore=" + std::to_string(CreationWatch::ScoreInFile) + "\n");
     }
 
     std::filesystem::path ScoreFile() const { return folder.Path() / "Quarvel" / "Score.ini"; }
 
     ShellServices Services() {
-        return {[this] {
-                    log.push_back("music");
-                    return MusicNoTuneForTests;
-                },
+        return {[this] { log.push_back("music"); },
                 [this] {
                     log.push_back("seed");
                     return 1u;
@@ -76,75 +181,47 @@ protected:
         state.drops[0] = {state.playerX, HitLine - 2, 6, 1};
     }
 
-    static constexpr int MusicNoTuneForTests = 1;
     TempFolder folder;
     std::vector<std::string> log;
     std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(Window, CreationRunsEveryStepInOrder) {
-    // Each observation is made from inside a step, so it sees what the earlier steps did.
-    struct Seen {
-        std::int32_t best = -1;
-        bool overlay = false;
-        bool overlayVisible = true;
-        QRect overlayGeometry;
-        bool sprites = true;
-        bool statusBar = true;
-        bool timers = true;
-    };
-    Seen atMusic;
-    Seen atSeed;
-    const auto look = [](Seen& seen) {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == QLatin1String("Quarvel")) {
-                auto* made = static_cast<MainWindow*>(widget);
-                auto* overlay = made->findChild<PauseOverlay*>("PauseChild");
-                seen.best = made->State().best;
-                seen.overlay = overlay != nullptr;
-                seen.overlayVisible = overlay != nullptr && overlay->isVisibleTo(made);
-                seen.overlayGeometry = overlay != nullptr ? overlay->geometry() : QRect();
-                seen.sprites = !made->Sprites()[0].IsNull();
-                seen.statusBar = made->findChild<StatusBar*>() != nullptr;
-                seen.timers = made->Timers().IsActive(FrameTimer);
-            }
-        }
-    };
+    CreationWatch watch;
+    qApp->installEventFilter(&watch);
     ShellServices services = Services();
-    services.startMusic = [&] {
-        log.push_back("music");
-        look(atMusic);
-        return 0;
-    };
+    services.startMusic = [&] { watch.Moment("music"); };
     services.seed = [&] {
-        log.push_back("seed");
-        look(atSeed);
+        watch.Moment("seed");
         return 1u;
     };
     window = std::make_unique<MainWindow>(services);
+    qApp->removeEventFilter(&watch);
+    watch.Moment("");
 
-    EXPECT_EQ(log, (std::vector<std::string>{"music", "seed"}));
-    EXPECT_EQ(atMusic.best, 0) << "the best score is read after the music starts";
-    EXPECT_FALSE(atMusic.overlay);
-    EXPECT_EQ(atSeed.best, 7);
-    EXPECT_TRUE(atSeed.overlay) << "the overlay is made before the generator is seeded";
-    EXPECT_FALSE(atSeed.overlayVisible);
-    EXPECT_EQ(atSeed.overlayGeometry, QRect(25, 100, 200, 100));
-    EXPECT_FALSE(atSeed.sprites) << "the sprites load after seeding";
-    EXPECT_FALSE(atSeed.statusBar);
-    EXPECT_FALSE(atSeed.timers);
+    // The children are named for what they turned out to be.
+    ASSERT_EQ(watch.children.size(), 2u);
+    const std::string overlay = watch.children[0] == Overlay() ? "pause overlay" : "?";
+    const std::string status = watch.children[1] == Status() ? "status bar" : "?";
+    for (std::string& step : watch.steps) {
+        step = step == "child 1" ? overlay : step == "child 2" ? status : step;
+    }
+    EXPECT_EQ(watch.steps,
+              (std::vector<std::string>{"window", "music", "best score", "pause overlay", "seed",
+                                        "sprites", "status bar", "timers"}));
 
-    EXPECT_FALSE(window->Sprites()[0].IsNull());
-    EXPECT_NE(Status(), nullptr);
+    EXPECT_FALSE(Overlay()->isVisibleTo(window.get()));
+    EXPECT_EQ(Overlay()->geometry(), OverlayRect);
     for (int id = 0; id < TimerCount; ++id) {
         const bool permanent =
             id == FrameTimer || id == LeftTimer || id == RightTimer || id == RenderTimer;
         EXPECT_EQ(window->Timers().IsActive(id), permanent) << "timer " << id;
     }
-    EXPECT_EQ(window->Timers().PeriodMs(FrameTimer), 100);
-    EXPECT_EQ(window->Timers().PeriodMs(LeftTimer), 10) << "1 ms is raised to the 10 ms floor";
-    EXPECT_EQ(window->Timers().PeriodMs(RightTimer), 10);
-    EXPECT_EQ(window->Timers().PeriodMs(RenderTimer), 10);
+    EXPECT_EQ(window->Timers().PeriodMs(FrameTimer), TimerPeriodMs[FrameTimer]);
+    for (const int id : {LeftTimer, RightTimer, RenderTimer}) {
+        EXPECT_EQ(window->Timers().PeriodMs(id), WindowTimers::FloorMs)
+            << "1 ms is raised to the floor";
+    }
     EXPECT_EQ(PhaseOf(window->State()), Phase::Idle);
 }
 
@@ -152,7 +229,7 @@ TEST_F(Window, IsAFixedQuarvelWindowWithoutMaximise) {
     Make();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarvel"));
     EXPECT_EQ(window->objectName(), QStringLiteral("Quarvel"));
-    EXPECT_EQ(window->size(), QSize(244, 375));
+    EXPECT_EQ(window->size(), QSize(FieldWidth, FieldHeight));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -162,7 +239,7 @@ TEST_F(Window, IsAFixedQuarvelWindowWithoutMaximise) {
 
 TEST_F(Window, BeforeTheFirstFrameTheFieldShowsTheWindowColour) {
     window = std::make_unique<MainWindow>(Services());
-    const QImage shown = window->grab(QRect(0, 0, 244, 300)).toImage();
+    const QImage shown = window->grab(QRect(0, 0, FieldWidth, PlayerY)).toImage();
     const QRgb base = window->palette().color(QPalette::Base).rgb();
     for (int y = 0; y < shown.height(); y += 7) {
         for (int x = 0; x < shown.width(); x += 7) {
@@ -194,14 +271,14 @@ TEST_F(Window, PlayTimersFollowSpacePauseResumeAndHit) {
     };
     Key(Qt::Key_Space);
     EXPECT_TRUE(running({FallTimer, SpawnTimer, ClockTimer}));
-    EXPECT_EQ(window->Timers().PeriodMs(FallTimer), 10);
-    EXPECT_EQ(window->Timers().PeriodMs(SpawnTimer), 200);
-    EXPECT_EQ(window->Timers().PeriodMs(ClockTimer), 1000);
+    EXPECT_EQ(window->Timers().PeriodMs(FallTimer), TimerPeriodMs[FallTimer]);
+    EXPECT_EQ(window->Timers().PeriodMs(SpawnTimer), TimerPeriodMs[SpawnTimer]);
+    EXPECT_EQ(window->Timers().PeriodMs(ClockTimer), TimerPeriodMs[ClockTimer]);
     EXPECT_FALSE(window->Timers().IsActive(BlinkTimer));
 
     Key(Qt::Key_Space);
     EXPECT_EQ(PhaseOf(window->State()), Phase::Paused);
-    EXPECT_EQ(window->Timers().PeriodMs(BlinkTimer), 1000);
+    EXPECT_EQ(window->Timers().PeriodMs(BlinkTimer), TimerPeriodMs[BlinkTimer]);
     for (const int id : {FallTimer, SpawnTimer, ClockTimer}) {
         EXPECT_FALSE(window->Timers().IsActive(id));
     }
@@ -224,10 +301,11 @@ TEST_F(Window, StatusBarHasThreePartsAndTheKoreanTexts) {
     Make();
     StatusBar* bar = Status();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->PartEdges(), (std::array<int, 3>{81, 162, 243}));
+    EXPECT_EQ(bar->PartEdges(), EdgesAtFieldWidth);
     EXPECT_EQ(bar->geometry().bottom(), window->height() - 1) << "along the bottom";
-    EXPECT_EQ(bar->width(), 244);
-    EXPECT_GT(bar->geometry().top(), PlayerY + 23) << "below the player's picture";
+    EXPECT_EQ(bar->width(), FieldWidth);
+    EXPECT_GT(bar->geometry().top(), PlayerY + window->Sprites()[StandingSprite].Height())
+        << "below the player's picture";
     EXPECT_EQ(bar->PartText(0), QString::fromUtf8("최고점수: 7 "));
     EXPECT_EQ(bar->PartText(1), QString::fromUtf8("점수: 0"));
     EXPECT_EQ(bar->PartText(2), QString::fromUtf8("시간: 0 초"));
@@ -237,11 +315,11 @@ TEST_F(Window, StatusBarHasThreePartsAndTheKoreanTexts) {
     QTest::qWait(150);
     EXPECT_EQ(bar->PartText(2), QString::fromUtf8("시간: 0 초"));
     LayoutStatusBar(bar, 0, window->State());
-    EXPECT_EQ(bar->PartEdges(), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(bar->PartEdges(), EdgesAtNoWidth);
     EXPECT_TRUE(bar->PartRect(2).isEmpty());
     EXPECT_EQ(bar->PartText(2), QString::fromUtf8("시간: 5 초"));
-    LayoutStatusBar(bar, 244, window->State());
-    EXPECT_EQ(bar->PartEdges(), (std::array<int, 3>{81, 162, 243}));
+    LayoutStatusBar(bar, FieldWidth, window->State());
+    EXPECT_EQ(bar->PartEdges(), EdgesAtFieldWidth);
 
     window->State().best = -12;
     Key(Qt::Key_Space);
@@ -249,30 +327,41 @@ TEST_F(Window, StatusBarHasThreePartsAndTheKoreanTexts) {
     EXPECT_EQ(bar->PartText(2), QString::fromUtf8("시간: 0 초")) << "a new game shows time 0";
 }
 
-TEST_F(Window, OverlayBlinksOncePerSecondWhilePausedAndResumeHidesIt) {
+TEST_F(Window, OverlayBlinksOnEachBlinkTickWhilePausedAndResumeHidesIt) {
     Make();
     PauseOverlay* overlay = Overlay();
     ASSERT_NE(overlay, nullptr);
-    EXPECT_EQ(overlay->geometry(), QRect(25, 100, 200, 100));
-    EXPECT_EQ(overlay->ClientRect(), QRect(1, 1, 198, 98));
-    EXPECT_EQ(overlay->TextAnchor(), QPoint(1 + 99, 1 + 49 - overlay->fontMetrics().height() / 2));
+    EXPECT_EQ(overlay->geometry(), OverlayRect);
+    // A one-pixel border; "PAUSE" centred on x, its top half a character above the middle.
+    const QRect client(1, 1, PauseOverlayRect.width - 2, PauseOverlayRect.height - 2);
+    EXPECT_EQ(overlay->ClientRect(), client);
+    EXPECT_EQ(overlay->TextAnchor(),
+              QPoint(client.left() + client.width() / 2,
+                     client.top() + client.height() / 2 - overlay->fontMetrics().height() / 2));
     EXPECT_FALSE(overlay->isVisible());
 
+    // One record of the blink ticks and of the overlay's showing and hiding, in order.
+    EventLog log(window.get(), {BlinkTimer});
+    overlay->installEventFilter(&log);
     Key(Qt::Key_Space);
     Key(Qt::Key_Space);
-    QTest::qWait(700);
-    EXPECT_FALSE(overlay->isVisible()) << "hidden for the first second";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->isVisible(); }, 1000));
+    log.Note("paused");
+    EXPECT_EQ(window->Timers().PeriodMs(BlinkTimer), TimerPeriodMs[BlinkTimer]);
+    constexpr int Blinks = 3;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.Ticks(BlinkTimer) == Blinks; },
+                                (Blinks + 2) * TimerPeriodMs[BlinkTimer]));
     const QImage shown = overlay->grab().toImage();
     EXPECT_EQ(shown.pixel(0, 0), overlay->palette().color(QPalette::WindowText).rgb());
     EXPECT_EQ(shown.pixel(5, 5), overlay->palette().color(QPalette::Base).rgb());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay->isVisible(); }, 1300));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->isVisible(); }, 1300));
 
     Key(Qt::Key_Space);
-    EXPECT_FALSE(overlay->isVisible()) << "resume hides what the last blink showed";
-    QTest::qWait(1200);
-    EXPECT_FALSE(overlay->isVisible());
+    log.Note("resumed");
+    EXPECT_FALSE(QTest::qWaitFor([&] { return log.Ticks(BlinkTimer) > Blinks; },
+                                 2 * TimerPeriodMs[BlinkTimer]))
+        << "no blink after the resume";
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"paused", "blink", "show", "blink", "hide",
+                                                     "blink", "show", "hide", "resumed"}))
+        << "hidden until the first tick, then shown and hidden by turns; resume hides it";
 }
 
 TEST_F(Window, DeathNoticeIsModalKeepsTheFieldMovingAndTakesTheKeys) {
@@ -363,16 +452,77 @@ TEST_F(Window, AutoRepeatedPressesCountAndAutoRepeatedReleasesDoNot) {
     EXPECT_EQ(PhaseOf(window->State()), Phase::Paused);
 }
 
-TEST_F(Window, HeldArrowMovesThePlayerAtTheTimerFloor) {
+TEST_F(Window, HeldArrowMovesThePlayerOnTicksNoFasterThanTheFloor) {
+    // The speeds of the game rest on it: the window's own value is what is under test.
+    constexpr int TimerFloor = 10;
     Make();
+    EventLog log(window.get(), {LeftTimer});
+    constexpr int HoldMs = 200;
+    QElapsedTimer held;
     QTest::keyPress(window.get(), Qt::Key_Left);
-    QTest::qWait(300);
+    held.start();
+    log.Clear();
+    // The event loop itself, not QTest::qWait, which sleeps 10 ms between its passes.
+    QEventLoop loop;
+    QTimer::singleShot(HoldMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
     QTest::keyRelease(window.get(), Qt::Key_Left);
+    const int ticks = log.Ticks(LeftTimer);
+    const qint64 elapsed = held.elapsed();
     const std::int32_t x = window->State().playerX;
-    EXPECT_LT(x, PlayerStartX - 3 * 10) << "about 3 pixels every 10 ms";
-    EXPECT_GE(x, 0);
-    QTest::qWait(100);
-    EXPECT_EQ(window->State().playerX, x) << "released: it stands";
+
+    EXPECT_EQ(x, PlayerStartX - PlayerStep * ticks) << "one step on every tick while held";
+    // A timer period never ends early, so a span holds at most one tick per whole period
+    // and one more for a period that began before it; a loaded machine only delays ticks.
+    EXPECT_LE(ticks, elapsed / TimerFloor + 1) << ticks << " ticks in " << elapsed << " ms";
+    EXPECT_GE(ticks, elapsed / TimerFloor / 4) << ticks << " ticks in " << elapsed << " ms";
+    log.Clear();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.Ticks(LeftTimer) >= 5; }, HoldMs));
+    EXPECT_EQ(window->State().playerX, x) << "released: the ticks go on, the player stands";
+}
+
+TEST_F(Window, MinimisingAndRestoringLayTheStatusBarOutAsSizeEventsWould) {
+    Make();
+    StatusBar* bar = Status();
+    window->State().seconds = 5;
+    window->windowHandle()->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, 2000));
+    EXPECT_EQ(bar->PartEdges(), EdgesAtNoWidth) << "minimised: no width";
+    EXPECT_EQ(bar->PartText(2), QString::fromUtf8("시간: 5 초"));
+
+    window->State().seconds = 6;
+    window->windowHandle()->setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized(); }, 2000));
+    EXPECT_EQ(bar->PartEdges(), EdgesAtFieldWidth);
+    EXPECT_EQ(bar->PartText(2), QString::fromUtf8("시간: 6 초")) << "restored: texts refreshed";
+}
+
+TEST_F(Window, HasTheStandingPlayerScaledByWholePixelsAsItsIcon) {
+    Make();
+    const QIcon icon = window->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage standing = ViewOf(window->Sprites()[StandingSprite]);
+    for (const int size : GameIconSizes) {
+        const QImage picture = icon.pixmap(QSize(size, size)).toImage();
+        ASSERT_EQ(picture.size(), QSize(size, size));
+        const int scale = std::min(size / standing.width(), size / standing.height());
+        ASSERT_GE(scale, 1);
+        const int left = (size - standing.width() * scale) / 2;
+        const int top = (size - standing.height() * scale) / 2;
+        int differing = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const int sx = (x - left) / scale;
+                const int sy = (y - top) / scale;
+                const bool inside =
+                    x >= left && y >= top && sx < standing.width() && sy < standing.height();
+                const QRgb expected = inside ? standing.pixel(sx, sy) | 0xff000000u : 0u;
+                const QRgb seen = picture.pixel(x, y);
+                differing += (inside ? seen != expected : qAlpha(seen) != 0) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "size " << size << ", scale " << scale;
+    }
 }
 
 TEST_F(Window, ClosingDuringAGameSavesNothing) {
@@ -381,36 +531,8 @@ TEST_F(Window, ClosingDuringAGameSavesNothing) {
     window->State().best = 99;
     window->close();
     window.reset();
-    EXPECT_EQ(testing::ReadBytes(ScoreFile()), "[RankScore]\nScore=7\n");
-}
-
-TEST(ScoreLocation, FollowsXdgDataHomeThenHome) {
-    const QByteArray oldXdg = qgetenv("XDG_DATA_HOME");
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("XDG_DATA_HOME", "/data/here");
-    EXPECT_EQ(ScoreFilePath(), std::filesystem::path("/data/here/Quarvel/Score.ini"));
-    qputenv("XDG_DATA_HOME", "relative/is/ignored");
-    qputenv("HOME", "/home/player");
-    EXPECT_EQ(ScoreFilePath(),
-              std::filesystem::path("/home/player/.local/share/Quarvel/Score.ini"));
-    qunsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(ScoreFilePath(),
-              std::filesystem::path("/home/player/.local/share/Quarvel/Score.ini"));
-    qputenv("XDG_DATA_HOME", oldXdg);
-    qputenv("HOME", oldHome);
-    if (oldXdg.isNull()) {
-        qunsetenv("XDG_DATA_HOME");
-    }
-}
-
-TEST(VirtualKeys, OnlySpaceAndTheArrowsHaveCodes) {
-    EXPECT_EQ(VirtualKeyOf(Qt::Key_Space), 32);
-    EXPECT_EQ(VirtualKeyOf(Qt::Key_Left), 37);
-    EXPECT_EQ(VirtualKeyOf(Qt::Key_Right), 39);
-    for (const int other :
-         {int(Qt::Key_Up), int(Qt::Key_Down), int(Qt::Key_Return), int(Qt::Key_A)}) {
-        EXPECT_EQ(VirtualKeyOf(other), 0);
-    }
+    EXPECT_EQ(testing::ReadBytes(ScoreFile()),
+              "[RankScore]\nScore=" + std::to_string(CreationWatch::ScoreInFile) + "\n");
 }
 
 } // namespace

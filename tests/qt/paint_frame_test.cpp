@@ -14,11 +14,6 @@ namespace {
 constexpr Pixel White = 0xffffffff;
 constexpr QSize Client(FieldWidth, FieldHeight);
 
-QImage ViewOf(const Image& image) {
-    return QImage(reinterpret_cast<const uchar*>(image.Bits()), image.Width(), image.Height(),
-                  qsizetype(image.Stride()) * 4, QImage::Format_RGB32);
-}
-
 TEST(PaintFrame, CopiesTheExposedPartAndScalesByWholePixels) {
     SpriteSet sprites;
     LoadSprites(sprites);
