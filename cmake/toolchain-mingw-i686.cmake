@@ -1,17 +1,3 @@
-# Cross-compiles the Windows program with Debian's mingw-w64 (i686, posix threads), linked
-# statically so that quarvel.exe needs no runtime DLL beside it.
-set(CMAKE_SYSTEM_NAME Windows)
+# The 32-bit Windows program; see mingw.cmake.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-set(QUARVEL_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${QUARVEL_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${QUARVEL_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${QUARVEL_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${QUARVEL_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

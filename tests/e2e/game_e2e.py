@@ -11,23 +11,11 @@ import subprocess
 import sys
 import time
 
+from field_pictures import BLACK, black_in, shows
 from xdesk import Desktop, read_sprite, wait_for
 
-WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+WHITE = (255, 255, 255)
 PLAYER_Y, FIELD_BOTTOM = 315, 345
-
-
-def shows(picture, sprite, left, top, keyed=False, scale=1):
-    """The sprite's pixels are at (left, top), each as a scale x scale square; with
-    `keyed`, red pixels are not compared."""
-    for y in range(len(sprite) * scale):
-        for x in range(len(sprite[0]) * scale):
-            colour = sprite[y // scale][x // scale]
-            if keyed and colour == (255, 0, 0):
-                continue
-            if picture.at(left + x, top + y) != colour:
-                return False
-    return True
 
 
 def uneven_pixels(picture, right, bottom, scale):
@@ -40,18 +28,6 @@ def uneven_pixels(picture, right, bottom, scale):
             if any(picture.at(left + dx, top + dy) != colour
                    for dy in range(scale) for dx in range(scale)):
                 found.append((left, top))
-    return found
-
-
-def black_in(picture, left, top, right, bottom, skip=None):
-    """Black pixels in the rectangle, outside `skip` = (left, top, right, bottom)."""
-    found = []
-    for y in range(top, bottom):
-        for x in range(left, right):
-            if skip and skip[0] <= x < skip[2] and skip[1] <= y < skip[3]:
-                continue
-            if picture.at(x, y) == BLACK:
-                found.append((x, y))
     return found
 
 

@@ -15,39 +15,16 @@ import sys
 import tempfile
 import time
 
+from field_pictures import BLACK, black_in, shows
 from web_devtools import Chromium, canvas_picture
 from xdesk import read_sprite, wait_for
 
-BLACK = (0, 0, 0)
 PLAYER_X, PLAYER_Y, FIELD_BOTTOM = 110, 315, 345
 CAPTION = "알림"
 NOTICE = "죽었습니다. Space bar를 누르시면 재시작 합니다."
 STORAGE_KEY = "Quarvel/Score.ini"
 # Budgets of the page's size; the first frame's is measured from the load event.
 SCRIPT_BUDGET_KB, TUNE_BUDGET_KB, FIRST_FRAME_BUDGET_MS = 250, 500, 200
-
-
-def shows(picture, sprite, left, top, keyed=False):
-    """The sprite's pixels are at (left, top); with `keyed`, red pixels are not compared."""
-    for y, row in enumerate(sprite):
-        for x, colour in enumerate(row):
-            if keyed and colour == (255, 0, 0):
-                continue
-            if picture.at(left + x, top + y) != colour:
-                return False
-    return True
-
-
-def black_in(picture, left, top, right, bottom, skip=None):
-    """Black pixels in the rectangle, outside `skip` = (left, top, right, bottom)."""
-    found = []
-    for y in range(top, bottom):
-        for x in range(left, right):
-            if skip and skip[0] <= x < skip[2] and skip[1] <= y < skip[3]:
-                continue
-            if picture.at(x, y) == BLACK:
-                found.append((x, y))
-    return found
 
 
 class Page:

@@ -61,7 +61,7 @@ class Game:
         else:
             win32_wine.set_dpi(self.prefix, dpi)
             self.scale = dpi // 96
-            self.desk = win32_wine.LargeDesktop(1280, 1024)
+            self.desk = xdesk.Desktop(with_sound=False, screen="1280x1024x24")
         self.env = win32_wine.wine_env(self.prefix, self.desk.env)
         self.desk.env = self.env
         win32_wine.start_server(self.env)

@@ -9,9 +9,7 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
-import xdesk
 
 QUIET = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"}
 
@@ -62,30 +60,6 @@ def set_dpi(prefix, dpi):
                     "/t", "REG_DWORD", "/d", str(dpi), "/f"], env=env, check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "--wait"], env=env, check=True)
-
-
-class LargeDesktop(xdesk.Desktop):
-    """A silent Desktop with a screen of `width` x `height`, for windows that the usual
-    640 x 480 would cut."""
-
-    def __init__(self, width, height):
-        self.folder = tempfile.mkdtemp(prefix="quarvel-e2e-")
-        self.runtime = os.path.join(self.folder, "run")
-        os.makedirs(self.runtime, mode=0o700)
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (width, height),
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as announced:
-            number = announced.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime,
-                        LANG="C.UTF-8")
-        self.pulse = None
 
 
 def start_server(env):
