@@ -36,6 +36,7 @@ bool FindAll(void* library, FluidLibrary& f) {
            Find(library, "fluid_player_set_loop", f.fluid_player_set_loop) &&
            Find(library, "fluid_player_play", f.fluid_player_play) &&
            Find(library, "fluid_player_stop", f.fluid_player_stop) &&
+           Find(library, "fluid_player_get_current_tick", f.fluid_player_get_current_tick) &&
            Find(library, "new_fluid_audio_driver", f.new_fluid_audio_driver) &&
            Find(library, "delete_fluid_audio_driver", f.delete_fluid_audio_driver);
 }

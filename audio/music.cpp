@@ -207,6 +207,9 @@ Music::Music() : parts_(std::make_unique<Parts>()) {
     fluid->fluid_settings_setint(settings, "synth.reverb.active", 0);
     fluid->fluid_settings_setint(settings, "synth.chorus.active", 0);
     fluid->fluid_settings_setnum(settings, "synth.gain", 0.5);
+    // The General MIDI soundfont's samples are recorded at 22 kHz or below: a higher
+    // rate would cost twice the work and memory for nothing heard.
+    fluid->fluid_settings_setnum(settings, "synth.sample-rate", 22050);
     // The synthesiser's own drivers (ALSA) at their largest periods: background music
     // needs no low latency.
     fluid->fluid_settings_setint(settings, "audio.period-size", 8192);
@@ -267,7 +270,14 @@ MusicResult Music::OpenOutput(const MusicSources& sources) {
     const FluidLibrary& fluid = *parts.fluid;
     for (const std::string& driver : sources.audioDrivers) {
         if (driver == "pulseaudio") {
-            parts.pulse = PulseOutput::Open(fluid, parts.synth, SampleRate());
+            PulseSource source{&fluid, parts.synth, parts.player, SampleRate(), [&parts] {
+                                   parts.fluid->fluid_player_stop(parts.player);
+                                   parts.fluid->delete_fluid_player(parts.player);
+                                   parts.fluid->delete_fluid_synth(parts.synth);
+                                   parts.player = nullptr;
+                                   parts.synth = nullptr;
+                               }};
+            parts.pulse = PulseOutput::Open(std::move(source));
             if (parts.pulse != nullptr) {
                 return MusicPlaying;
             }

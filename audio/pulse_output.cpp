@@ -3,6 +3,7 @@
 #include "audio/pulse_output.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <pulse/simple.h>
 
 namespace quarvel {
@@ -11,6 +12,8 @@ namespace quarvel {
 // block when one has played, so the stream wakes both sides once a block.
 constexpr double BufferSeconds = 2.0;
 constexpr double BlockSeconds = 0.5;
+// A pass longer than this is not kept: such a tune is synthesised all along.
+constexpr double MaxKeptSeconds = 120;
 
 struct PulseLibrary {
     decltype(&::pa_simple_new) pa_simple_new = nullptr;
@@ -45,25 +48,23 @@ const PulseLibrary* Pulse() {
 
 } // namespace
 
-std::unique_ptr<PulseOutput> PulseOutput::Open(const FluidLibrary& fluid, fluid_synth_t* synth,
-                                               int sampleRate) {
+std::unique_ptr<PulseOutput> PulseOutput::Open(PulseSource source) {
     const PulseLibrary* pulse = Pulse();
     if (pulse == nullptr) {
         return nullptr;
     }
-    const int blockFrames = int(sampleRate * BlockSeconds);
     const auto bytesOf = [](double frames) {
-        return std::uint32_t(frames) * std::uint32_t(2 * sizeof(float));
+        return std::uint32_t(frames) * std::uint32_t(2 * sizeof(std::int16_t));
     };
     pa_sample_spec format{};
-    format.format = PA_SAMPLE_FLOAT32NE;
+    format.format = PA_SAMPLE_S16NE;
     format.channels = 2;
-    format.rate = std::uint32_t(sampleRate);
+    format.rate = std::uint32_t(source.sampleRate);
     pa_buffer_attr buffer{};
     buffer.maxlength = std::uint32_t(-1);
-    buffer.tlength = bytesOf(sampleRate * BufferSeconds);
+    buffer.tlength = bytesOf(source.sampleRate * BufferSeconds);
     buffer.prebuf = std::uint32_t(-1);
-    buffer.minreq = bytesOf(blockFrames);
+    buffer.minreq = bytesOf(source.sampleRate * BlockSeconds);
     buffer.fragsize = std::uint32_t(-1);
     int error = 0;
     pa_simple* stream = pulse->pa_simple_new(nullptr, "Quarvel", PA_STREAM_PLAYBACK, nullptr,
@@ -71,13 +72,17 @@ std::unique_ptr<PulseOutput> PulseOutput::Open(const FluidLibrary& fluid, fluid_
     if (stream == nullptr) {
         return nullptr;
     }
-    return std::unique_ptr<PulseOutput>(new PulseOutput(fluid, *pulse, synth, stream, blockFrames));
+    return std::unique_ptr<PulseOutput>(new PulseOutput(std::move(source), *pulse, stream));
 }
 
-PulseOutput::PulseOutput(const FluidLibrary& fluid, const PulseLibrary& pulse, fluid_synth_t* synth,
-                         pa_simple* stream, int blockFrames)
-    : fluid_(fluid), pulse_(pulse), synth_(synth), stream_(stream),
-      block_(std::size_t(blockFrames) * 2), thread_([this] { Run(); }) {}
+PulseOutput::PulseOutput(PulseSource source, const PulseLibrary& pulse, pa_simple* stream)
+    : source_(std::move(source)), pulse_(pulse), stream_(stream),
+      render_(*source_.fluid, source_.synth, source_.player,
+              std::size_t(source_.sampleRate * MaxKeptSeconds)),
+      block_(std::size_t(int(source_.sampleRate * BlockSeconds) / RepeatingRender::BlockFrames *
+                         RepeatingRender::BlockFrames) *
+             2),
+      thread_([this] { Run(); }) {}
 
 PulseOutput::~PulseOutput() {
     stop_ = true;
@@ -86,12 +91,18 @@ PulseOutput::~PulseOutput() {
 }
 
 void PulseOutput::Run() {
-    const int frames = int(block_.size() / 2);
+    bool released = false;
     while (!stop_) {
-        fluid_.fluid_synth_write_float(synth_, frames, block_.data(), 0, 2, block_.data(), 1, 2);
+        render_.Fill(block_.data(), int(block_.size() / 2));
+        if (render_.Replaying() && !released) {
+            released = true;
+            source_.release();
+            // The synthesiser's memory goes back to the system, not only to the heap.
+            ::malloc_trim(0);
+        }
         int error = 0;
-        if (pulse_.pa_simple_write(stream_, block_.data(), block_.size() * sizeof(float), &error) <
-            0) {
+        if (pulse_.pa_simple_write(stream_, block_.data(), block_.size() * sizeof(std::int16_t),
+                                   &error) < 0) {
             return; // the server went away: the game plays on in silence
         }
     }
