@@ -1,0 +1,45 @@
+// A plain Qt window of the game's size with a status bar showing the game's three
+// status texts, printing the monotonic clock in seconds at its first paint: the
+// yardstick for the game's start-up in measure_game.py.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace {
+
+class StatusWindow final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("%lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    QApplication app(argc, argv);
+    StatusWindow window;
+    window.setFixedSize(244, 375);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    auto* status = new QStatusBar(&window);
+    for (const char* text : {"최고점수: 0 ", "점수: 0", "시간: 0 초"}) {
+        status->addWidget(new QLabel(QString::fromUtf8(text)), 1);
+    }
+    layout->addWidget(status);
+    window.show();
+    return QApplication::exec();
+}
