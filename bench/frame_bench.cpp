@@ -3,23 +3,22 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 
-#include <QImage>
-
 #include "field/frame.h"
+#include "field/layout.h"
 #include "field/sprites.h"
 
 namespace quarvel {
 namespace {
 
-constexpr QSize Client(244, 375);
-constexpr QRgb White = 0xffffffff;
+constexpr Pixel White = 0xffffffff;
 
 GameState HundredDrops() {
     GameState state;
     state.running = 1;
     for (std::size_t slot = 0; slot < DropSlots; ++slot) {
         const auto i = static_cast<std::int32_t>(slot);
-        state.drops[slot] = {1 + (i * 37) % 220, (i * 53) % 320, 1 + i % 6, 1};
+        state.drops[slot] = {1 + (i * 37) % SpawnRange, (i * 53) % LeaveLine, 1 + i % SpeedRange,
+                             1};
     }
     return state;
 }
@@ -32,20 +31,20 @@ void BM_ComposeFrame100Drops(benchmark::State& bench) {
     for (auto _ : bench) {
         // Every drop moves, as on a fall tick, so that the whole field is redrawn.
         for (Drop& drop : state.drops) {
-            drop.y = drop.y >= 320 ? 0 : drop.y + 1;
+            drop.y = drop.y >= LeaveLine ? 0 : drop.y + 1;
         }
-        benchmark::DoNotOptimize(ComposeFrame(buffer, Client, White, state, sprites));
+        benchmark::DoNotOptimize(ComposeFrame(buffer, FieldSize, White, state, sprites));
     }
 }
 BENCHMARK(BM_ComposeFrame100Drops);
 
 void BM_FillAndCopyFloor(benchmark::State& bench) {
-    QImage buffer(Client, QImage::Format_RGB32);
-    QImage window(Client, QImage::Format_RGB32);
+    Image buffer(FieldWidth, FieldHeight);
+    Image window(FieldWidth, FieldHeight);
     for (auto _ : bench) {
-        buffer.fill(White);
-        std::memcpy(window.bits(), buffer.constBits(), std::size_t(buffer.sizeInBytes()));
-        benchmark::DoNotOptimize(window.constBits());
+        buffer.Fill(White);
+        std::memcpy(window.Bits(), buffer.Bits(), sizeof(Pixel) * FieldWidth * FieldHeight);
+        benchmark::DoNotOptimize(window.Bits());
     }
 }
 BENCHMARK(BM_FillAndCopyFloor);
@@ -55,9 +54,9 @@ void BM_ComposeFrameUnchanged(benchmark::State& bench) {
     LoadSprites(sprites);
     BackBuffer buffer;
     const GameState state = HundredDrops();
-    ComposeFrame(buffer, Client, White, state, sprites);
+    ComposeFrame(buffer, FieldSize, White, state, sprites);
     for (auto _ : bench) {
-        benchmark::DoNotOptimize(ComposeFrame(buffer, Client, White, state, sprites));
+        benchmark::DoNotOptimize(ComposeFrame(buffer, FieldSize, White, state, sprites));
     }
 }
 BENCHMARK(BM_ComposeFrameUnchanged);

@@ -132,4 +132,12 @@ void OnTick(GameState& state, GameHost& host, int id) {
     }
 }
 
+std::optional<std::size_t> OnTickUntilNotice(GameState& state, GameHost& host, int id) {
+    if (id == FallTimer) {
+        return FallStepUntilNotice(state, host);
+    }
+    OnTick(state, host, id);
+    return std::nullopt;
+}
+
 } // namespace quarvel

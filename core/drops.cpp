@@ -26,7 +26,10 @@ void RunHitSequence(GameState& state, GameHost& host) {
     host.ShowDeathNotice();
 }
 
-void Retire(Drop& drop, GameState& state, GameHost& host) {
+void RetireIfGone(Drop& drop, GameState& state, GameHost& host) {
+    if (drop.y <= LeaveLine) {
+        return;
+    }
     drop = Drop{};
     if (!state.running) {
         return;
@@ -36,6 +39,28 @@ void Retire(Drop& drop, GameState& state, GameHost& host) {
         ++state.best;
     }
     host.RefreshStatus();
+}
+
+enum class AtHit { GoOn, Stop };
+
+// The pass over the slots from `first` on. After a hit sequence the slot's drop is
+// still retired if it has gone, and later slots are still moved, tested and retired.
+std::optional<std::size_t> Fall(GameState& state, GameHost& host, std::size_t first, AtHit atHit) {
+    for (std::size_t slot = first; slot < DropSlots; ++slot) {
+        Drop& drop = state.drops[slot];
+        if (!drop.active) {
+            continue;
+        }
+        drop.y += drop.speed;
+        if (Touches(drop, state.playerX)) {
+            RunHitSequence(state, host);
+            if (atHit == AtHit::Stop) {
+                return slot;
+            }
+        }
+        RetireIfGone(drop, state, host);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -55,20 +80,19 @@ void SpawnDrop(GameState& state, GameHost& host) {
 }
 
 void FallStep(GameState& state, GameHost& host) {
-    // The pass goes on after a hit: the notice returns into it, and later slots are
-    // still moved, tested and retired.
-    for (Drop& drop : state.drops) {
-        if (!drop.active) {
-            continue;
-        }
-        drop.y += drop.speed;
-        if (Touches(drop, state.playerX)) {
-            RunHitSequence(state, host);
-        }
-        if (drop.y > LeaveLine) {
-            Retire(drop, state, host);
-        }
+    Fall(state, host, 0, AtHit::GoOn);
+}
+
+std::optional<std::size_t> FallStepUntilNotice(GameState& state, GameHost& host) {
+    return Fall(state, host, 0, AtHit::Stop);
+}
+
+std::optional<std::size_t> ResumeFallStep(GameState& state, GameHost& host, std::size_t slot) {
+    if (slot >= DropSlots) {
+        return std::nullopt;
     }
+    RetireIfGone(state.drops[slot], state, host);
+    return Fall(state, host, slot + 1, AtHit::Stop);
 }
 
 } // namespace quarvel

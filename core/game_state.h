@@ -39,8 +39,11 @@ enum TimerId : int {
 
 inline constexpr int TimerCount = 8;
 
+// The window timers' floor: a period below it runs at it.
+inline constexpr int TimerFloorMs = 10;
+
 // Requested periods in milliseconds, indexed by TimerId. The window timers raise
-// anything below their 10 ms floor; the rules always ask for these values.
+// anything below TimerFloorMs to it; the rules always ask for these values.
 inline constexpr std::array<int, TimerCount> TimerPeriodMs = {
     100,  // FrameTimer
     10,   // FallTimer

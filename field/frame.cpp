@@ -3,8 +3,6 @@
 // pictures that moved, appeared or vanished are reported for repainting.
 #include "field/frame.h"
 
-#include <QPainter>
-
 namespace quarvel {
 namespace {
 
@@ -26,18 +24,19 @@ bool IsKeyed(int sprite) {
     return sprite == DropSprite || sprite == HitSprite;
 }
 
-QRect RectOf(const PlacedSprite& placed, const SpriteSet& sprites) {
+Rect RectOf(const PlacedSprite& placed, const SpriteSet& sprites) {
     if (placed.sprite < 0) {
         return {};
     }
-    return {QPoint(placed.x, placed.y), sprites[static_cast<std::size_t>(placed.sprite)].size()};
+    const Image& sprite = sprites[static_cast<std::size_t>(placed.sprite)];
+    return {placed.x, placed.y, sprite.Width(), sprite.Height()};
 }
 
-void Draw(QImage& target, const PlacedSprite& placed, const SpriteSet& sprites) {
+void Draw(Image& target, const PlacedSprite& placed, const SpriteSet& sprites) {
     if (placed.sprite < 0) {
         return;
     }
-    const QImage& sprite = sprites[static_cast<std::size_t>(placed.sprite)];
+    const Image& sprite = sprites[static_cast<std::size_t>(placed.sprite)];
     if (IsKeyed(placed.sprite)) {
         DrawKeyed(target, placed.x, placed.y, sprite);
     } else {
@@ -59,48 +58,40 @@ Scene SceneOf(const GameState& state) {
     return scene;
 }
 
-QRect ComposeFrame(BackBuffer& buffer, QSize clientSize, QRgb windowColour, const GameState& state,
-                   const SpriteSet& sprites) {
-    const bool first = buffer.image.isNull();
-    if (first) {
-        if (clientSize.isEmpty()) {
+Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const GameState& state,
+                  const SpriteSet& sprites) {
+    const bool first = !buffer.composed;
+    if (buffer.image.IsNull()) {
+        if (clientSize.Empty()) {
             return {};
         }
-        buffer.image = QImage(clientSize, QImage::Format_RGB32);
+        buffer.image = Image(clientSize.width, clientSize.height);
     }
     const Scene scene = SceneOf(state);
-    const bool repaintAll = first || windowColour != buffer.background;
-    QRect changed;
-    if (repaintAll) {
-        changed = buffer.image.rect();
+    Rect changed;
+    if (first || windowColour != buffer.background) {
+        changed = buffer.image.Bounds();
     } else {
         for (std::size_t i = 0; i < scene.size(); ++i) {
             if (scene[i] != buffer.shown[i]) {
-                changed |= RectOf(buffer.shown[i], sprites) | RectOf(scene[i], sprites);
+                changed = changed.United(RectOf(buffer.shown[i], sprites))
+                              .United(RectOf(scene[i], sprites));
             }
         }
-        changed &= buffer.image.rect();
-        if (changed.isEmpty()) {
+        changed = changed.Intersected(buffer.image.Bounds());
+        if (changed.Empty()) {
             return {};
         }
     }
 
-    buffer.image.fill(windowColour);
+    buffer.image.Fill(windowColour);
     for (const PlacedSprite& placed : scene) {
         Draw(buffer.image, placed, sprites);
     }
     buffer.shown = scene;
     buffer.background = windowColour;
+    buffer.composed = true;
     return changed;
-}
-
-void PaintFrame(QPainter& painter, const BackBuffer& buffer, const QRect& exposed) {
-    if (buffer.image.isNull()) {
-        return;
-    }
-    const QRect area = exposed & buffer.image.rect();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(area, buffer.image, area);
 }
 
 } // namespace quarvel

@@ -1,17 +1,13 @@
-// The field drawn off-screen from the game state, then copied to the window.
+// The field drawn off-screen from the game state; each front end then copies the
+// changed part of the buffer to its window.
 #pragma once
 
 #include <array>
 
-#include <QImage>
-#include <QRect>
-#include <QSize>
-
 #include "core/game_state.h"
 
+#include "field/pixels.h"
 #include "field/sprites.h"
-
-class QPainter;
 
 namespace quarvel {
 
@@ -31,10 +27,13 @@ struct PlacedSprite {
 using Scene = std::array<PlacedSprite, DropSlots + 1>;
 
 // Made by the first composition with a non-empty client size and kept at that size.
+// A front end that wants the pixels in memory of its own sets `image` to a view of
+// that size before the first composition.
 struct BackBuffer {
-    QImage image;
+    Image image;
     Scene shown{};
-    QRgb background = 0;
+    Pixel background = 0;
+    bool composed = false;
 };
 
 // The pictures the state calls for, in the order they are drawn.
@@ -43,10 +42,7 @@ Scene SceneOf(const GameState& state);
 // Draws the whole field into the buffer and returns the rectangle whose pixels may
 // have changed since the last composition: empty when nothing did, the whole buffer
 // the first time. Nothing is drawn while the client area is empty and no buffer exists.
-QRect ComposeFrame(BackBuffer& buffer, QSize clientSize, QRgb windowColour, const GameState& state,
-                   const SpriteSet& sprites);
-
-// Copies the `exposed` part of the buffer to the painter, whole pixels only.
-void PaintFrame(QPainter& painter, const BackBuffer& buffer, const QRect& exposed);
+Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const GameState& state,
+                  const SpriteSet& sprites);
 
 } // namespace quarvel

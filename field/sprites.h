@@ -1,10 +1,10 @@
-// The eleven pictures of the game and the two ways of putting one on a surface:
-// opaque, and keyed, where pure red leaves the surface as it was.
+// The eleven pictures of the game and the two ways of putting one on an image:
+// opaque, and keyed, where pure red leaves the image as it was.
 #pragma once
 
 #include <array>
 
-#include <QImage>
+#include "field/pixels.h"
 
 namespace quarvel {
 
@@ -20,16 +20,17 @@ enum SpriteSlot : int {
     HitSprite = 10,
 };
 
-inline constexpr QRgb KeyColour = 0xffff0000; // pure red
+inline constexpr Pixel KeyColour = 0xffff0000; // pure red
 
-// Slot i holds resource 101 + i; a picture that failed to load is a null image.
-using SpriteSet = std::array<QImage, SpriteCount>;
+// Slot i holds picture 101 + i; a picture that failed to load is a null image.
+using SpriteSet = std::array<Image, SpriteCount>;
 
+// From the bitmaps compiled into the program.
 void LoadSprites(SpriteSet& sprites);
 void ReleaseSprites(SpriteSet& sprites);
 
-// Both take a 32-bit RGB target; parts of the sprite outside the target are clipped.
-void DrawOpaque(QImage& target, int x, int y, const QImage& sprite);
-void DrawKeyed(QImage& target, int x, int y, const QImage& sprite);
+// Parts of the sprite outside the target are clipped; a null sprite draws nothing.
+void DrawOpaque(Image& target, int x, int y, const Image& sprite);
+void DrawKeyed(Image& target, int x, int y, const Image& sprite);
 
 } // namespace quarvel

@@ -16,6 +16,9 @@
 #include "record/best_score.h"
 
 #include "audio/music.h"
+#include "field/layout.h"
+#include "field/texts.h"
+#include "qt/paint_frame.h"
 #include "qt/pause_overlay.h"
 #include "qt/status_bar.h"
 
@@ -64,8 +67,8 @@ MainWindow::MainWindow(ShellServices services)
                            Qt::WindowCloseButtonHint),
       services_(std::move(services)), timers_(this) {
     setObjectName(QStringLiteral("Quarvel"));
-    setWindowTitle(QStringLiteral("Quarvel"));
-    setFixedSize(ClientWidth, ClientHeight);
+    setWindowTitle(QString::fromUtf8(WindowTitle.data(), int(WindowTitle.size())));
+    setFixedSize(FieldWidth, FieldHeight);
     setFocusPolicy(Qt::StrongFocus);
     // Every pixel of the field comes from the back buffer: no erase before painting.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -122,7 +125,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    if (buffer_.image.isNull()) {
+    if (!buffer_.composed) {
         // Before the first composition the window shows its own colour, as the
         // platform's erase of a newly shown window would.
         painter.fillRect(event->rect(), windowColour_);
@@ -140,9 +143,10 @@ void MainWindow::StopTimer(int id) {
 }
 
 void MainWindow::ComposeFrame() {
-    const QRect changed = quarvel::ComposeFrame(buffer_, size(), windowColour_, state_, sprites_);
-    if (!changed.isEmpty()) {
-        update(changed);
+    const Rect changed =
+        quarvel::ComposeFrame(buffer_, {width(), height()}, windowColour_, state_, sprites_);
+    if (!changed.Empty()) {
+        update(changed.x, changed.y, changed.width, changed.height);
     }
 }
 
@@ -163,9 +167,9 @@ void MainWindow::SaveBest(std::int32_t value) {
 }
 
 void MainWindow::ShowDeathNotice() {
-    QMessageBox notice(QMessageBox::NoIcon, QString::fromUtf8("알림"),
-                       QString::fromUtf8("죽었습니다. Space bar를 누르시면 재시작 합니다."),
-                       QMessageBox::Ok, this);
+    QMessageBox notice(
+        QMessageBox::NoIcon, QString::fromUtf8(NoticeCaption.data(), int(NoticeCaption.size())),
+        QString::fromUtf8(NoticeText.data(), int(NoticeText.size())), QMessageBox::Ok, this);
     notice.button(QMessageBox::Ok)->setIcon(QIcon()); // no icon anywhere, the button's included
     notice.exec();
 }

@@ -14,6 +14,7 @@
 #include "core/random.h"
 
 #include "field/frame.h"
+#include "field/pixels.h"
 #include "field/sprites.h"
 #include "qt/window_timers.h"
 
@@ -21,9 +22,6 @@ namespace quarvel {
 
 class PauseOverlay;
 class StatusBar;
-
-inline constexpr int ClientWidth = 244;
-inline constexpr int ClientHeight = 375;
 
 // What the window takes from the outside world when it is made.
 struct ShellServices {
@@ -81,7 +79,7 @@ private:
     SpriteSet sprites_;
     BackBuffer buffer_;
     // The system's window colour, looked up once and again when the palette changes.
-    QRgb windowColour_ = 0;
+    Pixel windowColour_ = 0;
     PauseOverlay* overlay_ = nullptr;
     StatusBar* statusBar_ = nullptr;
 };

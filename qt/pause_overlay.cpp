@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+#include "field/layout.h"
+#include "field/texts.h"
+
 namespace quarvel {
 
 PauseOverlay::PauseOverlay(QWidget* parent) : QWidget(parent) {
@@ -26,7 +29,7 @@ void PauseOverlay::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::WindowText));
     painter.fillRect(ClientRect(), palette().color(QPalette::Base));
-    const QString text = QStringLiteral("PAUSE");
+    const QString text = QString::fromUtf8(PauseText.data(), int(PauseText.size()));
     const QPoint anchor = TextAnchor();
     const QFontMetrics metrics = fontMetrics();
     painter.setPen(palette().color(QPalette::WindowText));
@@ -37,7 +40,8 @@ void PauseOverlay::paintEvent(QPaintEvent* /*event*/) {
 PauseOverlay* CreatePauseOverlay(QWidget* mainWindow) {
     auto* overlay = new PauseOverlay(mainWindow);
     overlay->hide();
-    overlay->setGeometry(25, 100, 200, 100);
+    overlay->setGeometry(PauseOverlayRect.x, PauseOverlayRect.y, PauseOverlayRect.width,
+                         PauseOverlayRect.height);
     return overlay;
 }
 

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <qdrawutil.h>
 
+#include "field/texts.h"
+
 namespace quarvel {
 namespace {
 
@@ -72,14 +74,6 @@ void StatusBar::paintEvent(QPaintEvent* /*event*/) {
     }
 }
 
-std::array<QString, StatusPartCount> StatusTexts(const GameState& state) {
-    return {
-        QString::fromUtf8("최고점수: %1 ").arg(state.best),
-        QString::fromUtf8("점수: %1").arg(state.score),
-        QString::fromUtf8("시간: %1 초").arg(state.seconds),
-    };
-}
-
 StatusBar* CreateStatusBar(QWidget* mainWindow) {
     auto* bar = new StatusBar(mainWindow);
     bar->show();
@@ -88,15 +82,14 @@ StatusBar* CreateStatusBar(QWidget* mainWindow) {
 
 void LayoutStatusBar(StatusBar* bar, int clientWidth, const GameState& state) {
     bar->TakeItsPlace();
-    const int a = clientWidth / 3;
-    bar->SetPartEdges({a, 2 * a, 3 * a});
+    bar->SetPartEdges(StatusPartEdges(clientWidth));
     RefreshStatus(bar, state);
 }
 
 void RefreshStatus(StatusBar* bar, const GameState& state) {
     const auto texts = StatusTexts(state);
     for (int part = 0; part < StatusPartCount; ++part) {
-        bar->SetPartText(part, texts[std::size_t(part)]);
+        bar->SetPartText(part, QString::fromStdString(texts[std::size_t(part)]));
     }
 }
 

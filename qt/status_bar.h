@@ -9,9 +9,9 @@
 
 #include "core/game_state.h"
 
-namespace quarvel {
+#include "field/layout.h"
 
-inline constexpr int StatusPartCount = 3;
+namespace quarvel {
 
 class StatusBar final : public QWidget {
     Q_OBJECT
@@ -41,9 +41,6 @@ private:
     std::array<int, StatusPartCount> edges_{};
     std::array<QString, StatusPartCount> texts_;
 };
-
-// The three texts for the state: "최고점수: <best> ", "점수: <score>", "시간: <seconds> 초".
-std::array<QString, StatusPartCount> StatusTexts(const GameState& state);
 
 // Makes the status bar of `mainWindow`.
 StatusBar* CreateStatusBar(QWidget* mainWindow);

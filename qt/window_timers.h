@@ -14,7 +14,7 @@ namespace quarvel {
 
 class WindowTimers {
 public:
-    static constexpr int FloorMs = 10;
+    static constexpr int FloorMs = TimerFloorMs;
 
     explicit WindowTimers(QObject* owner) : owner_(owner) {}
 

@@ -27,7 +27,9 @@ void SaveBest(const std::filesystem::path& file, std::int32_t value) {
         return;
     }
     const std::string text = WithIniValue(stored.text, Section, Key, std::to_string(value));
-    if (stored.state == FileState::Regular && text == stored.text) {
+    // An unchanged value is not rewritten, and a file is never made too large to be read.
+    if ((stored.state == FileState::Regular && text == stored.text) ||
+        text.size() > MaxScoreFileBytes) {
         return;
     }
     ReplaceStoredFile(file, stored, text);

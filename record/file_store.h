@@ -23,12 +23,15 @@ struct StoredFile {
 };
 
 // Reads `file` without blocking. Anything but a regular file of the player's is
-// Unusable: a pipe, a device, a folder, a file over MaxScoreFileBytes. Never throws.
+// Unusable: a pipe, a device, a folder, a file over MaxScoreFileBytes, another
+// owner's file. A link is followed only to such a file in the folder that holds the
+// link or below it; any other link, a dangling one too, is Unusable. Never throws.
 StoredFile ReadStoredFile(const std::filesystem::path& file);
 
 // Replaces the file with `text` so that at any moment it is whole, the old or the new;
-// `was` is what ReadStoredFile gave. Makes the folder when it is missing. False when
-// the file was left as it was. Never throws.
+// `was` is what ReadStoredFile gave (a link stays a link: its file is replaced). Makes
+// the folder when it is missing. False when the file was left as it was, also when
+// something else than `was` is there now. Never throws.
 bool ReplaceStoredFile(const std::filesystem::path& file, const StoredFile& was,
                        std::string_view text);
 

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <limits>
-#include <vector>
 
 namespace quarvel {
 namespace {
@@ -53,26 +52,37 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::vector<Line> SplitLines(std::string_view text) {
-    std::vector<Line> lines;
-    std::size_t pos =
-        text.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0;
-    std::size_t begin = 0;
-    while (pos < text.size()) {
-        const std::size_t newline = text.find('\n', pos);
-        Line line;
-        line.begin = begin;
+// Lines one at a time, so that reading needs no record of the lines passed. A line
+// ends at LF, with a CR before it; a CR that ends the text is a line end too, one
+// whose LF was never written.
+class LineScanner {
+public:
+    explicit LineScanner(std::string_view text)
+        : text_(text),
+          pos_(text.substr(0, ByteOrderMark.size()) == ByteOrderMark ? ByteOrderMark.size() : 0) {}
+
+    bool Next(Line& line) {
+        if (pos_ >= text_.size()) {
+            return false;
+        }
+        const std::size_t newline = text_.find('\n', pos_);
+        line.begin = begin_;
         if (newline == std::string_view::npos) {
-            line.contentEnd = line.end = text.size();
+            line.end = text_.size();
+            line.contentEnd = text_.back() == '\r' ? text_.size() - 1 : text_.size();
         } else {
             line.end = newline + 1;
-            line.contentEnd = newline > pos && text[newline - 1] == '\r' ? newline - 1 : newline;
+            line.contentEnd = newline > pos_ && text_[newline - 1] == '\r' ? newline - 1 : newline;
         }
-        lines.push_back(line);
-        begin = pos = line.end;
+        begin_ = pos_ = line.end;
+        return true;
     }
-    return lines;
-}
+
+private:
+    std::string_view text_;
+    std::size_t pos_;
+    std::size_t begin_ = 0;
+};
 
 ParsedLine Parse(std::string_view text, const Line& line) {
     // The byte-order mark belongs to the first line's bytes but not to its content.
@@ -110,19 +120,24 @@ ParsedLine Parse(std::string_view text, const Line& line) {
 
 // Where the key and its section are, as positions in the text.
 struct Place {
+    Line firstLine; // the text's first line, if any
     bool sectionFound = false;
-    std::size_t sectionContentLine = 0; // last header, key or other line of the section
+    Line sectionContentLine; // last header, key or other line of the section
     bool keyFound = false;
     std::size_t valueBegin = 0;
     std::size_t valueEnd = 0;
 };
 
-Place Find(std::string_view text, const std::vector<Line>& lines, std::string_view section,
-           std::string_view key) {
+Place Find(std::string_view text, std::string_view section, std::string_view key) {
     Place place;
     bool inSection = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ParsedLine parsed = Parse(text, lines[i]);
+    LineScanner scanner(text);
+    Line line;
+    for (bool first = true; scanner.Next(line); first = false) {
+        if (first) {
+            place.firstLine = line;
+        }
+        const ParsedLine parsed = Parse(text, line);
         if (parsed.kind == Kind::Section) {
             if (inSection) {
                 break; // only the first section of that name counts
@@ -130,14 +145,14 @@ Place Find(std::string_view text, const std::vector<Line>& lines, std::string_vi
             inSection = SameName(parsed.name, section);
             if (inSection) {
                 place.sectionFound = true;
-                place.sectionContentLine = i;
+                place.sectionContentLine = line;
             }
             continue;
         }
         if (!inSection || parsed.kind == Kind::Blank || parsed.kind == Kind::Comment) {
             continue;
         }
-        place.sectionContentLine = i;
+        place.sectionContentLine = line;
         if (parsed.kind == Kind::Key && SameName(parsed.name, key)) {
             place.keyFound = true;
             place.valueBegin = parsed.valueBegin;
@@ -148,12 +163,24 @@ Place Find(std::string_view text, const std::vector<Line>& lines, std::string_vi
     return place;
 }
 
-// New lines follow the text's own line ends: those of its first line, else LF.
-std::string_view LineEndOf(const std::vector<Line>& lines) {
-    if (!lines.empty() && lines.front().end > lines.front().contentEnd + 1) {
+// New lines follow the text's own line ends: those of its first line, else LF. A
+// first line ended by a lone CR is a CRLF line whose LF is missing.
+std::string_view LineEndOf(std::string_view text, const Line& firstLine) {
+    if (firstLine.end > firstLine.contentEnd && text[firstLine.contentEnd] == '\r') {
         return "\r\n";
     }
     return "\n";
+}
+
+// What the text's last line needs before a line can follow it: a CR that ends the
+// text gets its LF (text after it would join the line otherwise), a last line
+// without any line end gets `eol`.
+std::string_view EndOfLastLine(std::string_view text, std::string_view eol) {
+    const bool onlyMark = text.empty() || text == ByteOrderMark;
+    if (onlyMark || text.back() == '\n') {
+        return "";
+    }
+    return text.back() == '\r' ? "\n" : eol;
 }
 
 int DigitValue(char c, int base) {
@@ -207,8 +234,7 @@ std::int32_t ParseProfileInt(std::string_view value) {
 }
 
 std::int32_t ReadIniInt(std::string_view text, std::string_view section, std::string_view key) {
-    const std::vector<Line> lines = SplitLines(text);
-    const Place place = Find(text, lines, section, key);
+    const Place place = Find(text, section, key);
     if (!place.keyFound) {
         return 0;
     }
@@ -217,9 +243,8 @@ std::int32_t ReadIniInt(std::string_view text, std::string_view section, std::st
 
 std::string WithIniValue(std::string_view text, std::string_view section, std::string_view key,
                          std::string_view value) {
-    const std::vector<Line> lines = SplitLines(text);
-    const Place place = Find(text, lines, section, key);
-    const std::string_view eol = LineEndOf(lines);
+    const Place place = Find(text, section, key);
+    const std::string_view eol = LineEndOf(text, place.firstLine);
     std::string result;
     result.reserve(text.size() + section.size() + key.size() + value.size() + 8);
 
@@ -233,22 +258,22 @@ std::string WithIniValue(std::string_view text, std::string_view section, std::s
     std::string keyLine;
     keyLine.append(key).append("=").append(value);
     if (place.sectionFound) {
-        const Line& after = lines[place.sectionContentLine];
+        const Line& after = place.sectionContentLine;
         result.append(text.substr(0, after.end));
         if (after.end == after.contentEnd) {
             // The section's last line ends the text without a line end; keep it that way.
             result.append(eol).append(keyLine);
         } else {
+            if (after.end == text.size()) {
+                result.append(EndOfLastLine(text, eol));
+            }
             result.append(keyLine).append(eol);
         }
         result.append(text.substr(after.end));
         return result;
     }
 
-    result.append(text);
-    if (!lines.empty() && lines.back().end == lines.back().contentEnd) {
-        result.append(eol);
-    }
+    result.append(text).append(EndOfLastLine(text, eol));
     result.append("[").append(section).append("]").append(eol);
     result.append(keyLine).append(eol);
     return result;

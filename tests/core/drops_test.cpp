@@ -181,6 +181,50 @@ TEST(FallStep, PassGoesOnAfterTheNoticeAndEachHitSavesAndNotifiesAgain) {
     EXPECT_EQ(state.best, 3);
 }
 
+// The resumable pass stops at each hit with the notice's slot; resuming finishes
+// what the modal pass would have done, to the same state and the same calls.
+TEST(FallStepUntilNotice, StopsAtEachHitAndResumingEndsAsTheModalPass) {
+    GameState start = PlayingState();
+    start.best = 3;
+    start.drops[0] = ActiveDrop(PlayerStartX - 5, 318, 4); // hits and has then left the field
+    start.drops[1] = ActiveDrop(20, 100, 2);
+    start.drops[2] = ActiveDrop(PlayerStartX + 5, 311, 2);
+    start.drops[3] = ActiveDrop(200, 319, 5); // leaves after the hit: not scored
+
+    GameState modal = start;
+    RecordingHost modalHost;
+    FallStep(modal, modalHost);
+
+    GameState resumed = start;
+    RecordingHost resumedHost;
+    std::vector<std::size_t> stops;
+    std::vector<std::size_t> callsAtStop;
+    std::optional<std::size_t> stopped = FallStepUntilNotice(resumed, resumedHost);
+    while (stopped) {
+        stops.push_back(*stopped);
+        callsAtStop.push_back(resumedHost.calls.size());
+        EXPECT_EQ(resumedHost.calls.back(), testing::ShowDeathNoticeCall)
+            << "the pass stops right after the notice is asked for";
+        stopped = ResumeFallStep(resumed, resumedHost, *stopped);
+    }
+    EXPECT_EQ(stops, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(callsAtStop, (std::vector<std::size_t>{5, 10}));
+    EXPECT_EQ(resumedHost.calls, modalHost.calls);
+    EXPECT_EQ(resumed.drops[0].active, 0) << "the hitting drop is retired after the notice";
+    for (std::size_t i = 0; i < DropSlots; ++i) {
+        EXPECT_EQ(resumed.drops[i].y, modal.drops[i].y) << i;
+        EXPECT_EQ(resumed.drops[i].active, modal.drops[i].active) << i;
+    }
+    EXPECT_EQ(resumed.score, modal.score);
+    EXPECT_EQ(resumed.dead, 1);
+    EXPECT_FALSE(ResumeFallStep(resumed, resumedHost, DropSlots)) << "nothing past the table";
+
+    GameState quiet = PlayingState();
+    quiet.drops[7] = ActiveDrop(20, 100, 2);
+    EXPECT_FALSE(FallStepUntilNotice(quiet, resumedHost)) << "a pass without a hit runs through";
+    EXPECT_EQ(quiet.drops[7].y, 102);
+}
+
 TEST(FallStep, LeavingDropScoresOneAndRaisesBestOnlyPastIt) {
     struct Case {
         std::int32_t score;

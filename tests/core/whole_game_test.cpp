@@ -1,5 +1,7 @@
 // Whole games played on the virtual clock from a seed: keys are pressed and held as
 // a player would, and the game's invariants are checked after every single tick.
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
@@ -14,9 +16,12 @@ namespace {
 
 using testing::VirtualClock;
 
+using testing::NoticeKind;
+
 class WholeGame {
 public:
-    explicit WholeGame(std::uint32_t seed) : clock(state, seed) {
+    explicit WholeGame(std::uint32_t seed, NoticeKind notice = NoticeKind::Modal)
+        : clock(state, seed, notice) {
         clock.afterTick = [this] { Check(); };
         StartPermanentTimers(clock);
     }
@@ -64,25 +69,24 @@ private:
         // The drop whose hit opened the notice is retired only once it is dismissed.
         const std::int32_t lowestY = clock.NoticeOpen() ? LeaveLine + 6 : LeaveLine;
         for (const Drop& drop : state.drops) {
-            if (drop.active && (drop.x < 1 || drop.x > 220 || drop.speed < 1 || drop.speed > 6 ||
-                                drop.y < 0 || drop.y > lowestY)) {
+            if (drop.active && (drop.x < 1 || drop.x > SpawnRange || drop.speed < 1 ||
+                                drop.speed > SpeedRange || drop.y < 0 || drop.y > lowestY)) {
                 Fail("active drop out of range: x " + std::to_string(drop.x) + " y " +
                      std::to_string(drop.y) + " speed " + std::to_string(drop.speed));
             }
         }
         for (const int id : {FrameTimer, LeftTimer, RightTimer, RenderTimer}) {
-            const auto& timer = clock.TimerState(id);
-            const int expected = id == FrameTimer ? 100 : 10;
-            if (!timer.active || timer.periodMs != expected) {
+            const int expected = id == FrameTimer ? TimerPeriodMs[FrameTimer] : TimerFloorMs;
+            if (clock.Timers().PeriodMs(id) != expected) {
                 Fail("permanent timer " + std::to_string(id) + " not running at its period");
             }
         }
         for (const int id : {FallTimer, SpawnTimer, ClockTimer}) {
-            if (clock.TimerState(id).active != (phase == Phase::Playing)) {
+            if (clock.Timers().IsActive(id) != (phase == Phase::Playing)) {
                 Fail("play timer " + std::to_string(id) + " disagrees with the phase");
             }
         }
-        if (clock.TimerState(BlinkTimer).active != (phase == Phase::Paused)) {
+        if (clock.Timers().IsActive(BlinkTimer) != (phase == Phase::Paused)) {
             Fail("blink timer disagrees with the phase");
         }
         if (clock.overlayShown && phase != Phase::Paused) {
@@ -178,13 +182,16 @@ TEST(WholeGame, DuringTheNoticeFramesKeepComingButNothingMovesAndKeysAreTaken) {
     WholeGame game(7);
     int composedDuringNotice = 0;
     bool dropsStayedPut = true;
+    std::vector<Phase> phasesAfterKeys;
     game.clock.whileNoticeOpen = [&](VirtualClock& clock) {
         const DropTable atNotice = game.state.drops;
         const std::int32_t playerAtNotice = game.state.playerX;
         const int composesBefore = clock.composes;
         clock.Press(KeySpace);
+        phasesAfterKeys.push_back(PhaseOf(game.state));
         clock.Release(KeySpace);
         clock.Press(KeyLeft);
+        phasesAfterKeys.push_back(game.state.leftHeld ? Phase::Playing : PhaseOf(game.state));
         clock.Run(1000);
         composedDuringNotice = clock.composes - composesBefore;
         for (std::size_t i = 0; i < DropSlots; ++i) {
@@ -196,7 +203,8 @@ TEST(WholeGame, DuringTheNoticeFramesKeepComingButNothingMovesAndKeysAreTaken) {
     game.clock.Press(KeySpace);
     game.clock.Press(KeyRight);
     ASSERT_TRUE(game.RunUntilDead(120000));
-    EXPECT_EQ(game.clock.keysTakenByNotice, 3);
+    EXPECT_EQ(phasesAfterKeys, (std::vector<Phase>{Phase::Over, Phase::Over}))
+        << "neither Space nor Left reached the game while the notice was open";
     EXPECT_GE(composedDuringNotice, 100) << "about one frame per 10 ms";
     EXPECT_TRUE(dropsStayedPut);
     EXPECT_EQ(PhaseOf(game.state), Phase::Over) << "the dismissing key did not start a game";
@@ -229,7 +237,7 @@ TEST(WholeGame, HeldLeftWalksThreePerTenMillisecondsToTheEdge) {
     WholeGame game(1);
     game.clock.Press(KeyLeft);
     game.clock.Run(100);
-    EXPECT_EQ(game.state.playerX, 110 - 10 * 3);
+    EXPECT_EQ(game.state.playerX, PlayerStartX - 10 * PlayerStep) << "ten ticks of 10 ms";
     game.clock.Run(260);
     EXPECT_EQ(game.state.playerX, 2);
     game.clock.Run(10);
@@ -334,7 +342,7 @@ TEST(WholeGame, RandomPlayKeepsEveryInvariantOnEveryTick) {
                 game.clock.Release(KeyRight);
                 break;
             default:
-                game.clock.Press(65);
+                game.clock.Press('A'); // a key the game does not know
                 break;
             }
             game.clock.Run(wait(player));
@@ -342,6 +350,48 @@ TEST(WholeGame, RandomPlayKeepsEveryInvariantOnEveryTick) {
         ASSERT_EQ(game.firstViolation, "") << "seed " << seed;
         EXPECT_GT(game.ticksChecked, 10000);
         EXPECT_EQ(static_cast<int>(game.clock.savedBest.size()), hits);
+    }
+}
+
+// The browser's notice cannot block: the fall pass stops after the hit and resumes
+// when the notice closes. Over whole seeded games, with hits, pauses, restarts and
+// every timer, it makes exactly the calls of the modal notice, in the same order.
+TEST(WholeGame, ResumedFallPassMakesTheSameCallsAsTheModalNotice) {
+    for (std::uint32_t seed = 200; seed < 215; ++seed) {
+        std::vector<testing::Call> modalCalls;
+        std::vector<testing::Call> resumedCalls;
+        GameState modalEnd;
+        GameState resumedEnd;
+        for (const NoticeKind notice : {NoticeKind::Modal, NoticeKind::Resumed}) {
+            WholeGame game(seed, notice);
+            game.clock.calls = notice == NoticeKind::Modal ? &modalCalls : &resumedCalls;
+            std::mt19937 player(seed);
+            std::uniform_int_distribution<int> action(0, 5);
+            std::uniform_int_distribution<int> wait(1, 700);
+            game.clock.whileNoticeOpen = [&](VirtualClock& clock) { clock.Run(wait(player)); };
+            for (int step = 0; step < 120; ++step) {
+                const int key = std::array<int, 6>{KeySpace, KeySpace, KeyLeft,
+                                                   KeyRight, KeyLeft,  KeyRight}[std::size_t(
+                    action(player))];
+                if (step % 3 == 2) {
+                    game.clock.Release(key);
+                } else {
+                    game.clock.Press(key);
+                }
+                game.clock.Run(wait(player));
+            }
+            EXPECT_EQ(game.firstViolation, "") << "seed " << seed;
+            (notice == NoticeKind::Modal ? modalEnd : resumedEnd) = game.state;
+        }
+        ASSERT_GT(std::count(modalCalls.begin(), modalCalls.end(), testing::ShowDeathNoticeCall), 0)
+            << "seed " << seed << " never hits";
+        ASSERT_EQ(modalCalls, resumedCalls) << "seed " << seed;
+        EXPECT_EQ(modalEnd.score, resumedEnd.score);
+        EXPECT_EQ(modalEnd.best, resumedEnd.best);
+        for (std::size_t i = 0; i < DropSlots; ++i) {
+            EXPECT_EQ(modalEnd.drops[i].y, resumedEnd.drops[i].y) << i;
+            EXPECT_EQ(modalEnd.drops[i].active, resumedEnd.drops[i].active) << i;
+        }
     }
 }
 

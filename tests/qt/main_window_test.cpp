@@ -104,7 +104,7 @@ TEST_F(Window, CreationRunsEveryStepInOrder) {
                 seen.overlay = overlay != nullptr;
                 seen.overlayVisible = overlay != nullptr && overlay->isVisibleTo(made);
                 seen.overlayGeometry = overlay != nullptr ? overlay->geometry() : QRect();
-                seen.sprites = !made->Sprites()[0].isNull();
+                seen.sprites = !made->Sprites()[0].IsNull();
                 seen.statusBar = made->findChild<StatusBar*>() != nullptr;
                 seen.timers = made->Timers().IsActive(FrameTimer);
             }
@@ -134,7 +134,7 @@ TEST_F(Window, CreationRunsEveryStepInOrder) {
     EXPECT_FALSE(atSeed.statusBar);
     EXPECT_FALSE(atSeed.timers);
 
-    EXPECT_FALSE(window->Sprites()[0].isNull());
+    EXPECT_FALSE(window->Sprites()[0].IsNull());
     EXPECT_NE(Status(), nullptr);
     for (int id = 0; id < TimerCount; ++id) {
         const bool permanent =

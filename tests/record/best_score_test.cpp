@@ -1,17 +1,28 @@
 // The best-score file on real files: what each shape of file reads as, the exact
 // bytes after a write, and that no failure or crash ever costs the file.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <poll.h>
 #include <random>
+#include <sys/fanotify.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "record/best_score.h"
+#include "record/file_store.h"
 #include "record/ini_text.h"
 
 #include "support/temp_folder.h"
@@ -76,6 +87,14 @@ const FileCase FileCases[] = {
     {"negative number", "[RankScore]\nScore=-5\n", -5, "[RankScore]\nScore=42\n"},
     {"hexadecimal", "[RankScore]\nScore=0x1F\n", 31, "[RankScore]\nScore=42\n"},
     {"unterminated section header", "[RankScore\nScore=4\n", 4, "[RankScore\nScore=42\n"},
+    {"lone CR at the very end", "[RankScore\r", 0, "[RankScore\r\nScore=42\r\n"},
+    {"lone CR after the value", "[RankScore]\nScore=7\r", 7, "[RankScore]\nScore=42\r"},
+    {"lone CR ends the section, key missing", "[RankScore]\nA=1\r", 0,
+     "[RankScore]\nA=1\r\nScore=42\n"},
+    {"lone CR ends the text, section missing", "[Other]\r", 0,
+     "[Other]\r\n[RankScore]\r\nScore=42\r\n"},
+    {"CR inside a line ends nothing", "[Other]\r[RankScore]\nScore=5\n", 0,
+     "[Other]\r[RankScore]\nScore=5\n[RankScore]\nScore=42\n"},
 };
 
 TEST(BestScoreFile, EachShapeReadsAndIsRewrittenByteForByte) {
@@ -87,6 +106,61 @@ TEST(BestScoreFile, EachShapeReadsAndIsRewrittenByteForByte) {
         SaveBest(file, 42);
         EXPECT_EQ(ReadBytes(file), c.afterSaving42) << c.what;
         EXPECT_EQ(LoadBest(file), 42) << c.what;
+    }
+}
+
+ino_t InodeOf(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(BestScoreFile, AfterAnySaveTheFileReadsTheValueSavedAndTheSameValueIsNotRewritten) {
+    const std::int32_t values[] = {42, 0, -1, INT32_MAX, INT32_MIN, 7};
+    for (const FileCase& c : FileCases) {
+        TempFolder folder;
+        const fs::path file = folder / "Score.ini";
+        WriteBytes(file, c.before);
+        for (const std::int32_t value : values) {
+            SaveBest(file, value);
+            EXPECT_EQ(LoadBest(file), value) << c.what << ", saved " << value;
+            const std::string bytes = ReadBytes(file);
+            const ino_t inode = InodeOf(file);
+            SaveBest(file, value);
+            EXPECT_EQ(InodeOf(file), inode) << c.what << ", saved " << value << " again";
+            EXPECT_EQ(ReadBytes(file), bytes) << c.what << ", saved " << value << " again";
+        }
+    }
+}
+
+std::string Escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    }
+    return out;
+}
+
+TEST(BestScoreFile, ShortTextsOfAnyShapeReadTheValueSavedInThem) {
+    const std::string_view pieces[] = {"[", "]",  "=",           "\r",        "\n",
+                                       " ", ";",  "#",           "RankScore", "Score",
+                                       "7", "\t", "[RankScore]", "Score="};
+    std::mt19937 random(9);
+    std::uniform_int_distribution<std::size_t> length(0, 9);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    int failures = 0;
+    for (int round = 0; round < 100000 && failures < 5; ++round) {
+        std::string text = round % 7 == 0 ? "\xEF\xBB\xBF" : "";
+        for (std::size_t n = length(random); n > 0; --n) {
+            text += pieces[piece(random)];
+        }
+        const std::int32_t value = round % 3 == 0 ? -round : round;
+        const std::string saved = WithIniValue(text, "RankScore", "Score", std::to_string(value));
+        const bool readsBack = ReadIniInt(saved, "RankScore", "Score") == value;
+        const bool settled =
+            WithIniValue(saved, "RankScore", "Score", std::to_string(value)) == saved;
+        EXPECT_TRUE(readsBack && settled) << '"' << Escaped(text) << "\" saved with " << value
+                                          << " gives \"" << Escaped(saved) << '"';
+        failures += readsBack && settled ? 0 : 1;
     }
 }
 
@@ -159,15 +233,6 @@ TEST(BestScoreFile, RewriteKeepsTheFilesPermissionsAndLeavesNoTemporary) {
     SaveBest(file, 2);
     EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 1);
-}
-
-TEST(BestScoreFile, LinkToTheFileStaysALink) {
-    TempFolder folder;
-    WriteBytes(folder / "real.ini", "[RankScore]\nScore=1\n");
-    fs::create_symlink(folder / "real.ini", folder / "Score.ini");
-    SaveBest(folder / "Score.ini", 9);
-    EXPECT_TRUE(fs::is_symlink(folder / "Score.ini"));
-    EXPECT_EQ(ReadBytes(folder / "real.ini"), "[RankScore]\nScore=9\n");
 }
 
 // Runs `body` in a child process, as the unprivileged user "nobody" when the tests
@@ -247,6 +312,226 @@ TEST(BestScoreFile, FolderWhereTheFileShouldBeIsLeftAlone) {
     EXPECT_EQ(EntriesIn(folder.Path()), 1u);
 }
 
+// The kind of a folder entry, without following it when it is a link.
+mode_t KindOf(const fs::path& entry) {
+    struct stat info {};
+    return ::lstat(entry.c_str(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+std::string LinkText(const fs::path& entry) {
+    std::error_code error;
+    return fs::is_symlink(entry, error) ? fs::read_symlink(entry, error).string() : "";
+}
+
+// Runs `body` in a child process that a watchdog ends when it hangs, so that a
+// blocking open fails the test instead of stopping it.
+template <class Body>
+int WithWatchdog(Body body) {
+    return InChild(
+        [&] {
+            ::alarm(20);
+            body();
+        },
+        false);
+}
+
+constexpr int KilledByWatchdog = 100 + SIGALRM;
+
+TEST(BestScoreFile, AnythingButARegularFileReadsZeroIsNeverWrittenAndNeverBlocks) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& folder);
+    };
+    const Case cases[] = {
+        {"named pipe",
+         [](const fs::path& folder) { ::mkfifo((folder / "Score.ini").c_str(), 0644); }},
+        {"link to a named pipe beside it",
+         [](const fs::path& folder) {
+             ::mkfifo((folder / "pipe").c_str(), 0644);
+             fs::create_symlink("pipe", folder / "Score.ini");
+         }},
+        {"socket",
+         [](const fs::path& folder) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const std::string path = (folder / "Score.ini").string();
+             path.copy(address.sun_path, sizeof address.sun_path - 1);
+             ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+             ::close(fd);
+         }},
+        {"link to a device",
+         [](const fs::path& folder) { fs::create_symlink("/dev/zero", folder / "Score.ini"); }},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        c.make(folder.Path());
+        const fs::path file = folder / "Score.ini";
+        const mode_t kind = KindOf(file);
+        const std::string link = LinkText(file);
+        const std::size_t entries = EntriesIn(folder.Path());
+        // A reader of our own sees anything written into a pipe.
+        std::error_code error;
+        const int pipeReader =
+            fs::is_fifo(file, error) ? ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        const int status = WithWatchdog([&] {
+            if (LoadBest(file) != 0) {
+                ::_exit(1);
+            }
+            SaveBest(file, 5);
+            if (LoadBest(file) != 0) {
+                ::_exit(2);
+            }
+        });
+        EXPECT_NE(status, KilledByWatchdog) << c.what << ": the game hung";
+        EXPECT_EQ(status, 0) << c.what;
+        EXPECT_EQ(KindOf(file), kind) << c.what;
+        EXPECT_EQ(LinkText(file), link) << c.what;
+        EXPECT_EQ(EntriesIn(folder.Path()), entries) << c.what;
+        if (pipeReader >= 0) {
+            char byte = 0;
+            EXPECT_LE(::read(pipeReader, &byte, 1), 0) << c.what << ": written";
+            ::close(pipeReader);
+        }
+    }
+}
+
+TEST(BestScoreFile, FileOverTheSizeLimitReadsZeroAndIsLeftAlone) {
+    // The key comes first, so that only the size can keep it from being read.
+    const auto sized = [](std::size_t size, int value) {
+        std::string text = "[RankScore]\nScore=" + std::to_string(value) + "\n";
+        text.resize(size, '\n');
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::size_t size;
+        std::int32_t read;
+        std::int32_t saved;
+        std::int32_t readAfter;
+    };
+    const Case cases[] = {
+        {"one byte over the limit", MaxScoreFileBytes + 1, 0, 9, 0},
+        {"far over the limit", 4 * MaxScoreFileBytes, 0, 9, 0},
+        {"exactly at the limit", MaxScoreFileBytes, 7, 9, 9},
+        {"at the limit, a save that would pass it", MaxScoreFileBytes, 7, 10, 7},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const fs::path file = folder / "Score.ini";
+        const std::string before = sized(c.size, 7);
+        WriteBytes(file, before);
+        const ino_t inode = InodeOf(file);
+        EXPECT_EQ(LoadBest(file), c.read) << c.what;
+        SaveBest(file, c.saved);
+        EXPECT_EQ(LoadBest(file), c.readAfter) << c.what;
+        if (c.readAfter == c.saved) {
+            EXPECT_EQ(ReadBytes(file), sized(c.size, c.saved)) << c.what;
+        } else {
+            EXPECT_EQ(InodeOf(file), inode) << c.what;
+            EXPECT_TRUE(ReadBytes(file) == before) << c.what << ": changed";
+        }
+        EXPECT_EQ(EntriesIn(folder.Path()), 1u) << c.what;
+    }
+}
+
+constexpr uid_t Nobody = 65534;
+
+TEST(BestScoreFile, LinksAreFollowedOnlyToThePlayersOwnFilesInTheDataFolder) {
+    const std::string one = "[RankScore]\nScore=1\n";
+    const std::string nine = "[RankScore]\nScore=9\n";
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& data, const fs::path& outside);
+        const char* target; // under the temporary folder
+        std::int32_t read;
+        bool followed;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"link to a file beside it",
+         [](const fs::path& data, const fs::path&) {
+             fs::create_symlink("real.ini", data / "Score.ini");
+         },
+         "data/real.ini", 1, true, false},
+        {"link into a subfolder",
+         [](const fs::path& data, const fs::path&) {
+             fs::create_directory(data / "sub");
+             fs::rename(data / "real.ini", data / "sub" / "real.ini");
+             fs::create_symlink("sub/real.ini", data / "Score.ini");
+         },
+         "data/sub/real.ini", 1, true, false},
+        {"absolute link to a link to a file beside it",
+         [](const fs::path& data, const fs::path&) {
+             fs::create_symlink("real.ini", data / "via");
+             fs::create_symlink(data / "via", data / "Score.ini");
+         },
+         "data/real.ini", 1, true, false},
+        {"link out of the data folder",
+         [](const fs::path& data, const fs::path&) {
+             fs::create_symlink("../outside/real.ini", data / "Score.ini");
+         },
+         "outside/real.ini", 0, false, false},
+        {"link out through a linked folder",
+         [](const fs::path& data, const fs::path&) {
+             fs::create_directory_symlink("../outside", data / "out");
+             fs::create_symlink("out/real.ini", data / "Score.ini");
+         },
+         "outside/real.ini", 0, false, false},
+        {"link to a file of another owner",
+         [](const fs::path& data, const fs::path&) {
+             ::chown((data / "real.ini").c_str(), Nobody, Nobody);
+             fs::create_symlink("real.ini", data / "Score.ini");
+         },
+         "data/real.ini", 0, false, true},
+        {"file of another owner in its place",
+         [](const fs::path& data, const fs::path&) {
+             fs::rename(data / "real.ini", data / "Score.ini");
+             ::chown((data / "Score.ini").c_str(), Nobody, Nobody);
+         },
+         "data/Score.ini", 0, false, true},
+        {"dangling link",
+         [](const fs::path& data, const fs::path&) {
+             fs::create_symlink("gone.ini", data / "Score.ini");
+         },
+         "data/real.ini", 0, false, false},
+        {"link to itself",
+         [](const fs::path& data, const fs::path&) {
+             fs::create_symlink("Score.ini", data / "Score.ini");
+         },
+         "data/real.ini", 0, false, false},
+        {"link to a folder",
+         [](const fs::path& data, const fs::path&) {
+             fs::create_directory(data / "sub");
+             fs::create_directory_symlink("sub", data / "Score.ini");
+         },
+         "data/real.ini", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) {
+            continue; // only root can give a file to another owner
+        }
+        TempFolder folder;
+        const fs::path data = folder / "data";
+        const fs::path outside = folder / "outside";
+        fs::create_directory(data);
+        fs::create_directory(outside);
+        WriteBytes(data / "real.ini", one);
+        WriteBytes(outside / "real.ini", one);
+        c.make(data, outside);
+        const fs::path file = data / "Score.ini";
+        const std::string link = LinkText(file);
+        const std::size_t entries = EntriesIn(data) + EntriesIn(outside);
+
+        EXPECT_EQ(LoadBest(file), c.read) << c.what;
+        SaveBest(file, 9);
+        EXPECT_EQ(LoadBest(file), c.followed ? 9 : c.read) << c.what;
+        EXPECT_EQ(ReadBytes(folder / c.target), c.followed ? nine : one) << c.what;
+        EXPECT_EQ(LinkText(file), link) << c.what << ": the link was replaced";
+        EXPECT_EQ(EntriesIn(data) + EntriesIn(outside), entries) << c.what;
+    }
+}
+
 TEST(BestScoreFile, FullDiskLeavesTheOldFileAndNoTemporary) {
     TempFolder folder;
     const fs::path file = folder / "Score.ini";
@@ -269,16 +554,248 @@ std::string WithScore(int value) {
     return "[Other]\nKeep=this line\n[RankScore]\nScore=" + std::to_string(value) + "\n";
 }
 
+std::string TemporaryName(int index) {
+    return ".Score.ini.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(index);
+}
+
+TEST(BestScoreFile, StaleTemporariesNeverCostASaveAndAreRemoved) {
+    constexpr int Names = 1024;
+    struct Case {
+        const char* what;
+        int folders; // the first names are folders, which no writer leaves behind
+        int held;    // the next names are held by a writer still at work
+        int others;  // the next names are another user's
+    };
+    const Case cases[] = {
+        {"every name left by killed writers", 0, 0, 0},
+        {"the first names held by a writer at work", 0, 10, 0},
+        {"the first names taken by folders", 5, 0, 0},
+        {"the first names another user's", 0, 0, ::geteuid() == 0 ? 3 : 0},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const fs::path file = folder / "Score.ini";
+        WriteBytes(file, Stored);
+        std::vector<int> heldFiles;
+        for (int i = 0; i < Names; ++i) {
+            const fs::path name = folder / TemporaryName(i);
+            if (i < c.folders) {
+                fs::create_directory(name);
+                continue;
+            }
+            WriteBytes(name, "[RankScore]\nSco");
+            if (i < c.folders + c.held) {
+                heldFiles.push_back(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+                ASSERT_EQ(::flock(heldFiles.back(), LOCK_EX), 0);
+            } else if (i < c.folders + c.held + c.others) {
+                ASSERT_EQ(::chown(name.c_str(), Nobody, Nobody), 0);
+            }
+        }
+        SaveBest(file, 12345);
+        EXPECT_EQ(ReadBytes(file), WithScore(12345)) << c.what;
+        EXPECT_EQ(EntriesIn(folder.Path()),
+                  static_cast<std::size_t>(1 + c.folders + c.held + c.others))
+            << c.what;
+        for (const int fd : heldFiles) {
+            ::close(fd);
+        }
+    }
+}
+
+// The events of the folder's entries whose names start with `prefix`, in order.
+std::vector<std::uint32_t> EventsOf(int inotify, const std::string& prefix) {
+    std::vector<std::uint32_t> events;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(inotify, buffer, sizeof buffer);
+        if (got <= 0) {
+            return events;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 &&
+                std::string_view(event->name).substr(0, prefix.size()) == prefix) {
+                events.push_back(event->mask & (IN_CREATE | IN_ATTRIB | IN_MODIFY));
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+TEST(BestScoreFile, TemporaryHasTheKeptModeBeforeAnyContent) {
+    struct Case {
+        const char* what;
+        bool existing;
+        mode_t mask;
+        fs::perms mode; // of the file before, or made under `mask`
+    };
+    const Case cases[] = {
+        {"file kept at 0640", true, 022, fs::perms(0640)},
+        {"file kept at 0604", true, 077, fs::perms(0604)},
+        {"new file under umask 027", false, 027, fs::perms(0640)},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const fs::path file = folder / "Score.ini";
+        if (c.existing) {
+            WriteBytes(file, Stored);
+            fs::permissions(file, c.mode);
+        }
+        const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(
+            ::inotify_add_watch(inotify, folder.Path().c_str(), IN_CREATE | IN_ATTRIB | IN_MODIFY),
+            0);
+        const mode_t oldMask = ::umask(c.mask);
+        SaveBest(file, 77);
+        ::umask(oldMask);
+        const std::vector<std::uint32_t> events = EventsOf(inotify, ".Score.ini.tmp-");
+        ::close(inotify);
+
+        const auto written = std::find(events.begin(), events.end(), IN_MODIFY);
+        ASSERT_FALSE(events.empty()) << c.what;
+        EXPECT_EQ(events.front(), IN_CREATE) << c.what;
+        EXPECT_NE(written, events.end()) << c.what << ": no content";
+        EXPECT_NE(std::find(events.begin(), written, IN_ATTRIB), written)
+            << c.what << ": content written before the mode was set";
+        EXPECT_EQ(fs::status(file).permissions(), c.mode) << c.what;
+    }
+}
+
+// Sees each file opened in a folder as it is at the open (for a new file: as it was
+// created), while the opener waits: the kernel's permission events, which need
+// administrator rights.
+class OpenWatch {
+public:
+    struct Opened {
+        std::string name;
+        mode_t mode;
+        off_t size;
+    };
+
+    explicit OpenWatch(const fs::path& folder) {
+        fanotify_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+        if (fanotify_ < 0 || ::pipe2(stop_, O_CLOEXEC) != 0 ||
+            ::fanotify_mark(fanotify_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                            folder.c_str()) != 0) {
+            return;
+        }
+        listener_ = std::thread([this] { Listen(); });
+    }
+    ~OpenWatch() {
+        if (listener_.joinable()) {
+            ::close(stop_[1]);
+            listener_.join();
+            ::close(stop_[0]);
+        }
+        if (fanotify_ >= 0) {
+            ::close(fanotify_);
+        }
+    }
+    bool Watching() const { return listener_.joinable(); }
+    std::vector<Opened> Seen() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+private:
+    void Listen() {
+        alignas(fanotify_event_metadata) char buffer[4096];
+        for (;;) {
+            pollfd waits[] = {{fanotify_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (::poll(waits, 2, -1) < 0 || waits[1].revents != 0) {
+                return;
+            }
+            ssize_t got = ::read(fanotify_, buffer, sizeof buffer);
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (; FAN_EVENT_OK(event, got); event = FAN_EVENT_NEXT(event, got)) {
+                if (event->fd < 0) {
+                    continue;
+                }
+                Record(event->fd);
+                const fanotify_response allow{event->fd, FAN_ALLOW};
+                (void)!::write(fanotify_, &allow, sizeof allow);
+                ::close(event->fd);
+            }
+        }
+    }
+    void Record(int fd) {
+        struct stat info {};
+        ::fstat(fd, &info);
+        std::error_code error;
+        const fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.push_back({path.filename().string(), info.st_mode & 07777, info.st_size});
+    }
+
+    int fanotify_ = -1;
+    int stop_[2] = {-1, -1};
+    std::thread listener_;
+    std::mutex mutex_;
+    std::vector<Opened> seen_;
+};
+
+TEST(BestScoreFile, TemporaryIsCreatedOpenToTheOwnerOnly) {
+    for (const bool existing : {true, false}) {
+        TempFolder folder;
+        const fs::path file = folder / "Score.ini";
+        if (existing) {
+            WriteBytes(file, Stored);
+            fs::permissions(file, fs::perms(0644));
+        }
+        std::vector<OpenWatch::Opened> seen;
+        {
+            OpenWatch watch(folder.Path());
+            if (!watch.Watching()) {
+                GTEST_SKIP() << "no permission events here (they need administrator rights)";
+            }
+            const mode_t oldMask = ::umask(0);
+            SaveBest(file, 77);
+            ::umask(oldMask);
+            seen = watch.Seen();
+        }
+        const auto created = std::find_if(seen.begin(), seen.end(), [](const auto& opened) {
+            return opened.name.rfind(".Score.ini.tmp-", 0) == 0;
+        });
+        ASSERT_NE(created, seen.end()) << existing;
+        EXPECT_EQ(created->size, 0) << existing;
+        EXPECT_EQ(created->mode & 077, 0u) << "created with mode " << std::oct << created->mode;
+        EXPECT_EQ(ReadBytes(file), existing ? WithScore(77) : "[RankScore]\nScore=77\n");
+    }
+}
+
+// How long a save takes here, from the writer's start to its end: the middle of a
+// few, so that one slow save does not set it.
+std::chrono::microseconds MeasuredSaveLength(const fs::path& file) {
+    std::vector<std::chrono::microseconds> lengths;
+    for (int round = 0; round < 9; ++round) {
+        WriteBytes(file, WithScore(round));
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            SaveBest(file, 1000000 + round);
+            ::_exit(0);
+        }
+        ::waitpid(child, nullptr, 0);
+        lengths.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - start));
+    }
+    std::nth_element(lengths.begin(), lengths.begin() + 4, lengths.end());
+    return lengths[4];
+}
+
 TEST(BestScoreFile, WriterKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
     TempFolder folder;
     const fs::path file = folder / "Score.ini";
+    const auto length = MeasuredSaveLength(file);
     std::mt19937 moments(2026);
-    std::uniform_int_distribution<int> delayUs(0, 1500);
+    // Spread over the whole save and past its end, however fast the disk is.
+    std::uniform_int_distribution<std::int64_t> delayUs(0, length.count() * 3 / 2);
     int old = 0;
     int renewed = 0;
     for (int round = 0; round < 300; ++round) {
         const std::string before = WithScore(round);
         WriteBytes(file, before);
+        fs::permissions(file, fs::perms(0600));
         const pid_t child = ::fork();
         if (child == 0) {
             SaveBest(file, 1000000 + round);
@@ -294,11 +811,21 @@ TEST(BestScoreFile, WriterKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
             ASSERT_EQ(after, WithScore(1000000 + round)) << "round " << round;
             ++renewed;
         }
+        // A killed writer may leave its temporary; the next save removes it, so at
+        // most one is ever left beside the file, and none that others could read.
+        ASSERT_LE(EntriesIn(folder.Path()), 2u) << "round " << round;
+        for (const auto& entry : fs::directory_iterator(folder.Path())) {
+            EXPECT_EQ(entry.status().permissions() & fs::perms(077), fs::perms::none)
+                << entry.path();
+        }
     }
     // The moments spread over the whole write: some kills came before the rename,
     // some after.
     EXPECT_GT(old, 0);
     EXPECT_GT(renewed, 0);
+    SaveBest(file, 7);
+    EXPECT_EQ(LoadBest(file), 7);
+    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
 }
 
 TEST(BestScoreFile, TwoWritersAtOnceLeaveOneWholeValue) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_order.h"
+
 namespace quarvel::testing {
 
 struct BmpFile {
@@ -24,11 +26,7 @@ struct BmpFile {
 };
 
 inline std::uint32_t Le(const std::string& bytes, std::size_t at, int size) {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) {
-        value = value << 8 | static_cast<std::uint8_t>(bytes[at + std::size_t(i)]);
-    }
-    return value;
+    return LittleEndianAt(bytes, at, size);
 }
 
 inline BmpFile ParseBmp(const std::string& bytes) {

@@ -1,35 +1,36 @@
-// A GameHost with a virtual millisecond clock and window timers that behave like
-// the platform's: periods below 10 ms are raised to 10 ms, a start restarts the
-// period, at most one tick is pending per timer, and timers due at the same moment
-// are dispatched in id order. Whole games run on it deterministically from a seed.
+// A GameHost with a virtual millisecond clock whose timers follow the shared tick
+// scheduler: periods below 10 ms run at 10 ms, a start restarts the period, at most
+// one tick is pending per timer, and timers due at the same moment tick in id
+// order. Whole games run on it deterministically from a seed, with the notice either
+// modal (the desktop's) or resumed after it closes (the browser's).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "core/controller.h"
+#include "core/drops.h"
 #include "core/game_host.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "core/tick_scheduler.h"
+
+#include "support/recording_host.h"
 
 namespace quarvel::testing {
 
+enum class NoticeKind { Modal, Resumed };
+
 class VirtualClock final : public GameHost {
 public:
-    static constexpr int TimerFloorMs = 10;
-
-    struct Timer {
-        bool active = false;
-        int periodMs = 0;
-        std::int64_t dueMs = 0;
-    };
-
-    VirtualClock(GameState& state, std::uint32_t seed) : state_(state) { random_.Seed(seed); }
+    VirtualClock(GameState& state, std::uint32_t seed, NoticeKind notice = NoticeKind::Modal)
+        : state_(state), notice_(notice) {
+        random_.Seed(seed);
+    }
 
     // Advances the clock by `ms`, one millisecond at a time, dispatching every tick
-    // that falls due. `afterTick` runs after each tick, nested ones included.
+    // that falls due.
     void Run(std::int64_t ms) {
         for (std::int64_t i = 0; i < ms; ++i) {
             ++nowMs_;
@@ -37,7 +38,7 @@ public:
         }
     }
 
-    // Runs until `done` holds after a tick, or `limitMs` have passed; true if it held.
+    // Runs until `done` holds after a millisecond, or `limitMs` have passed; true if it held.
     bool RunUntil(const std::function<bool()>& done, std::int64_t limitMs) {
         for (std::int64_t i = 0; i < limitMs; ++i) {
             ++nowMs_;
@@ -51,86 +52,119 @@ public:
 
     // Keys reach the game only while no notice is open; the notice takes them.
     void Press(int key) {
-        if (noticeOpen_) {
-            ++keysTakenByNotice;
-            return;
+        if (!noticeOpen_) {
+            OnKeyDown(state_, *this, key);
+            RunAfterTick();
         }
-        OnKeyDown(state_, *this, key);
-        CheckInvariants();
     }
     void Release(int key) {
-        if (noticeOpen_) {
-            ++keysTakenByNotice;
-            return;
+        if (!noticeOpen_) {
+            OnKeyUp(state_, *this, key);
+            RunAfterTick();
         }
-        OnKeyUp(state_, *this, key);
-        CheckInvariants();
     }
 
     std::int64_t NowMs() const { return nowMs_; }
-    const Timer& TimerState(int id) const { return timers_.at(static_cast<std::size_t>(id)); }
+    const TickScheduler& Timers() const { return timers_; }
     bool NoticeOpen() const { return noticeOpen_; }
 
-    // What the player does while the notice is open; by default it reads the notice
-    // for a while and dismisses it.
+    // What the player does while the notice is open; by default they read it for a
+    // while and dismiss it.
     std::function<void(VirtualClock&)> whileNoticeOpen = [](VirtualClock& clock) {
         clock.Run(500);
     };
+    // Runs after every tick and key, those during the notice included.
     std::function<void()> afterTick;
+    // When set, every host call is appended to it in order.
+    std::vector<Call>* calls = nullptr;
 
     std::vector<std::int32_t> savedBest;
     int notices = 0;
     int composes = 0;
     int refreshes = 0;
     int randomDraws = 0;
-    int keysTakenByNotice = 0;
     bool overlayShown = false;
 
     void StartTimer(int id, int periodMs) override {
-        Timer& timer = timers_.at(static_cast<std::size_t>(id));
-        timer.active = true;
-        timer.periodMs = periodMs < TimerFloorMs ? TimerFloorMs : periodMs;
-        timer.dueMs = nowMs_ + timer.periodMs;
+        Log(StartTimerCall(id, periodMs));
+        timers_.Start(id, periodMs, nowMs_);
     }
-    void StopTimer(int id) override { timers_.at(static_cast<std::size_t>(id)).active = false; }
-    void ComposeFrame() override { ++composes; }
-    void RefreshStatus() override { ++refreshes; }
-    void ShowPauseOverlay() override { overlayShown = true; }
-    void HidePauseOverlay() override { overlayShown = false; }
-    void SaveBest(std::int32_t value) override { savedBest.push_back(value); }
+    void StopTimer(int id) override {
+        Log(StopTimerCall(id));
+        timers_.Stop(id);
+    }
+    void ComposeFrame() override {
+        Log(ComposeFrameCall);
+        ++composes;
+    }
+    void RefreshStatus() override {
+        Log(RefreshStatusCall);
+        ++refreshes;
+    }
+    void ShowPauseOverlay() override {
+        Log(ShowPauseOverlayCall);
+        overlayShown = true;
+    }
+    void HidePauseOverlay() override {
+        Log(HidePauseOverlayCall);
+        overlayShown = false;
+    }
+    void SaveBest(std::int32_t value) override {
+        Log(SaveBestCall(value));
+        savedBest.push_back(value);
+    }
     void ShowDeathNotice() override {
+        Log(ShowDeathNoticeCall);
         ++notices;
-        noticeOpen_ = true;
-        whileNoticeOpen(*this);
-        noticeOpen_ = false;
+        if (notice_ == NoticeKind::Modal) {
+            HoldNoticeOpen();
+        }
     }
     int Random() override {
+        Log(RandomCall);
         ++randomDraws;
         return random_.Next();
     }
 
 private:
     void DispatchDue() {
-        for (int id = 0; id < TimerCount; ++id) {
-            Timer& timer = timers_[static_cast<std::size_t>(id)];
-            if (!timer.active || timer.dueMs > nowMs_) {
-                continue;
+        for (int id = timers_.TakeDue(nowMs_); id >= 0; id = timers_.TakeDue(nowMs_, id + 1)) {
+            if (notice_ == NoticeKind::Modal) {
+                OnTick(state_, *this, id);
+            } else {
+                // The stopped pass resumes once the notice closes, before any later timer.
+                std::optional<std::size_t> stopped = OnTickUntilNotice(state_, *this, id);
+                while (stopped) {
+                    HoldNoticeOpen();
+                    stopped = ResumeFallStep(state_, *this, *stopped);
+                }
             }
-            timer.dueMs = nowMs_ + timer.periodMs;
-            OnTick(state_, *this, id);
-            CheckInvariants();
+            RunAfterTick();
         }
     }
 
-    void CheckInvariants() {
+    void HoldNoticeOpen() {
+        noticeOpen_ = true;
+        whileNoticeOpen(*this);
+        noticeOpen_ = false;
+    }
+
+    void RunAfterTick() {
         if (afterTick) {
             afterTick();
         }
     }
 
+    void Log(const Call& call) {
+        if (calls != nullptr) {
+            calls->push_back(call);
+        }
+    }
+
     GameState& state_;
+    NoticeKind notice_;
     RandomSource random_;
-    std::array<Timer, TimerCount> timers_{};
+    TickScheduler timers_;
     std::int64_t nowMs_ = 0;
     bool noticeOpen_ = false;
 };

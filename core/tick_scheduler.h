@@ -1,0 +1,50 @@
+// The rules of the window timers, for front ends whose platform has none and for
+// the tests' clock: a start restarts the period, periods below TimerFloorMs run at
+// it, a late timer has one tick pending however late it is, and timers due at the
+// same moment tick in id order. Time is whatever milliseconds the caller counts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "core/game_state.h"
+
+namespace quarvel {
+
+class TickScheduler {
+public:
+    // The first tick falls due one full period after `nowMs`. Unknown ids do nothing.
+    void Start(int id, int periodMs, std::int64_t nowMs);
+    // Stopping a stopped timer, or an unknown id, does nothing.
+    void Stop(int id);
+
+    bool IsActive(int id) const;
+    // The period the timer runs at, after the floor; 0 when it is stopped.
+    int PeriodMs(int id) const;
+
+    // The lowest id from `fromId` on that is due at `nowMs`, its next tick then set
+    // one period after `nowMs`; -1 when none is due. A dispatch pass:
+    //   for (int id = s.TakeDue(now); id >= 0; id = s.TakeDue(now, id + 1)) tick(id);
+    int TakeDue(std::int64_t nowMs, int fromId = 0) {
+        return nowMs < noneDueBeforeMs_ ? -1 : ScanForDue(nowMs, fromId);
+    }
+    // When the next tick of any timer falls due; none while every timer is stopped.
+    std::optional<std::int64_t> NextDueMs() const;
+
+private:
+    struct Timer {
+        bool active = false;
+        int periodMs = 0;
+        std::int64_t dueMs = 0;
+    };
+
+    int ScanForDue(std::int64_t nowMs, int fromId);
+
+    std::array<Timer, TimerCount> timers_{};
+    // No timer is due before this: most milliseconds are answered without a scan.
+    std::int64_t noneDueBeforeMs_ = std::numeric_limits<std::int64_t>::max();
+};
+
+} // namespace quarvel
