@@ -3,13 +3,15 @@
 side by side with do-nothing yardsticks in the same run, round after round, and
 prints the min / median / max over the rounds:
 
-- CPU (% of one core, user + system, from /proc) of the game in Idle and while
+- CPU (% of one core, from each thread's schedstat) of the game in Idle and while
   playing, and of the sound server over the same windows, less the server's own
   cost with no stream (measured in the same round): the server's share for the
-  game's stream;
+  game's stream. The tune is synthesised for its first two passes (107 s) and
+  replayed from then on, so both stretches are measured;
 - the same for bench/timers_probe, a window running the game's timer set with ticks
   that do nothing (the permanent set for Idle, plus the play timers for playing);
-- resident memory after a stretch of play (a minute unless --play-seconds);
+- resident memory after play (a minute while synthesising, --play-seconds, and
+  --seconds more while replaying);
 - exec to the first painted frame of the game (bench/startup_probe) beside a plain
   window with the status texts (bench/status_window_probe) and an empty one;
 - the FallTimer's ticks per second and its 99th-percentile interval while playing
@@ -39,14 +41,21 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from xdesk import Desktop, wait_for  # noqa: E402
 
-TICKS = os.sysconf("SC_CLK_TCK")
 MEDIA_NAME = "Background music"
+# The tune (53.3 s) is synthesised twice, then replayed.
+REPLAY_AFTER = 112
 
 
 def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime
+    """The CPU time of the process's threads, to the nanosecond (from schedstat)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as stat:
+                total += int(stat.read().split()[0])
+        except OSError:
+            pass  # the thread has just ended
+    return total / 1e9
 
 
 def memory_kib(pid, name):
@@ -177,7 +186,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=20, help="each CPU window")
     parser.add_argument("--play-seconds", type=float, default=60,
-                        help="play before resident memory is read")
+                        help="play while the tune is synthesised; resident memory is read "
+                        "after this and the replayed stretch")
     parser.add_argument("--load-seconds", type=float, default=30,
                         help="play beside the busy processes")
     parser.add_argument("--silent", action="store_true")
@@ -206,14 +216,19 @@ def main():
             note("timers probe, playing set", yardstick(desk, timers, "playing", args.seconds))
 
             game, window = start_game(desk, quarvel, build)
+            launched = time.monotonic()
             time.sleep(2)
-            idle = shares([game.pid] + server, args.seconds)
-            note("game, idle", idle[0])
-            note("server for the stream, idle", idle[1] - base[0] if sound else 0)
-            played = shares([game.pid] + server, args.play_seconds,
-                            lambda deadline: play_until(desk, window, deadline))
-            note("game, playing", played[0])
-            note("server for the stream, playing", played[1] - base[0] if sound else 0)
+            for stretch in ("synthesising", "replaying"):
+                if stretch == "replaying":
+                    time.sleep(max(0.0, launched + REPLAY_AFTER - time.monotonic()))
+                idle = shares([game.pid] + server, args.seconds)
+                note("game, idle, " + stretch, idle[0])
+                note("server, idle, " + stretch, idle[1] - base[0] if sound else 0)
+                seconds = args.play_seconds if stretch == "synthesising" else args.seconds
+                played = shares([game.pid] + server, seconds,
+                                lambda deadline: play_until(desk, window, deadline))
+                note("game, playing, " + stretch, played[0])
+                note("server, playing, " + stretch, played[1] - base[0] if sound else 0)
             note("resident memory after play", memory_kib(game.pid, "VmRSS") / 1024)
             stop(game)
 
@@ -234,27 +249,29 @@ def main():
         desk.stop()
 
     f = figures
-    idle_total = [g + s for g, s in zip(f["game, idle"], f["server for the stream, idle"])]
-    play_total = [g + s for g, s in zip(f["game, playing"], f["server for the stream, playing"])]
-    print("min / median / max over %d rounds; CPU in %% of one core, %.0f s windows, "
-          "%.0f s of play" % (args.rounds, args.seconds, args.play_seconds))
-    rows = [
-        ("timers probe, idle set", f["timers probe, idle set"], "%"),
-        ("game, idle", f["game, idle"], "%"),
-        ("server for the game's stream, idle", f["server for the stream, idle"], "%"),
-        ("game + server, idle", idle_total, "%"),
-        ("  ... / timers probe (same round)",
-         [t / p for t, p in zip(idle_total, f["timers probe, idle set"])], "x"),
-        ("timers probe, playing set", f["timers probe, playing set"], "%"),
-        ("game, playing", f["game, playing"], "%"),
-        ("server for the game's stream, playing", f["server for the stream, playing"], "%"),
-        ("game + server, playing", play_total, "%"),
-        ("server with no stream", f["server, no stream"], "%"),
+    print("min / median / max over %d rounds; CPU in %% of one core over %.0f s windows; "
+          "%.0f s of play before the replayed stretch" % (args.rounds, args.seconds,
+                                                          args.play_seconds))
+    rows = [("timers probe, idle set", f["timers probe, idle set"], "%"),
+            ("timers probe, playing set", f["timers probe, playing set"], "%"),
+            ("server with no stream", f["server, no stream"], "%")]
+    for stretch in ("synthesising", "replaying"):
+        for state, probe in (("idle", "timers probe, idle set"),
+                             ("playing", "timers probe, playing set")):
+            game = f["game, %s, %s" % (state, stretch)]
+            server = f["server, %s, %s" % (state, stretch)]
+            total = [g + v for g, v in zip(game, server)]
+            rows += [("game, %s (%s)" % (state, stretch), game, "%"),
+                     ("  server for its stream", server, "%"),
+                     ("  game + server", total, "%"),
+                     ("  ... / timers probe, same round",
+                      [t / p for t, p in zip(total, f[probe])], "x")]
+    rows += [
         ("resident memory after play", f["resident memory after play"], "MB"),
         ("first frame, empty window", f["first frame, empty window"], "ms"),
         ("first frame, status window", f["first frame, status window"], "ms"),
         ("first frame, Quarvel", f["first frame, Quarvel"], "ms"),
-        ("  ... / status window (same round)",
+        ("  ... / status window, same round",
          [q / s for q, s in zip(f["first frame, Quarvel"], f["first frame, status window"])],
          "x"),
         ("FallTimer ticks/s while playing", f["FallTimer ticks/s"], "/s"),

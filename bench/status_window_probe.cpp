@@ -11,6 +11,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "core/game_state.h"
+
+#include "field/layout.h"
+#include "field/texts.h"
+
 namespace {
 
 class StatusWindow final : public QWidget {
@@ -31,13 +36,13 @@ int main(int argc, char** argv) {
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication app(argc, argv);
     StatusWindow window;
-    window.setFixedSize(244, 375);
+    window.setFixedSize(quarvel::FieldWidth, quarvel::FieldHeight);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch();
     auto* status = new QStatusBar(&window);
-    for (const char* text : {"최고점수: 0 ", "점수: 0", "시간: 0 초"}) {
-        status->addWidget(new QLabel(QString::fromUtf8(text)), 1);
+    for (const std::string& text : quarvel::StatusTexts(quarvel::GameState{})) {
+        status->addWidget(new QLabel(QString::fromStdString(text)), 1);
     }
     layout->addWidget(status);
     window.show();

@@ -13,6 +13,8 @@
 
 #include "core/game_state.h"
 
+#include "field/layout.h"
+
 namespace {
 
 class TimersWindow final : public QWidget {
@@ -47,7 +49,7 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TimersWindow window(argc > 1 && std::strcmp(argv[1], "playing") == 0);
-    window.setFixedSize(244, 375);
+    window.setFixedSize(quarvel::FieldWidth, quarvel::FieldHeight);
     window.show();
     return QApplication::exec();
 }
