@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -366,6 +367,10 @@ GameMusic& TheGameMusic() {
 void Prepare(GameMusic& game) {
     std::unique_ptr<Music> music;
     const int result = StartMusicWith(DefaultMusicSources(), music);
+    if (result != MusicPlaying) {
+        // What a failed start had loaded goes back to the system, not only to the heap.
+        ::malloc_trim(0);
+    }
     std::unique_lock<std::mutex> hold(game.lock);
     if (game.givenUp) {
         hold.unlock();
