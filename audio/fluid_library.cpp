@@ -36,12 +36,36 @@ bool FindAll(void* library, FluidLibrary& f) {
            Find(library, "fluid_player_set_loop", f.fluid_player_set_loop) &&
            Find(library, "fluid_player_play", f.fluid_player_play) &&
            Find(library, "fluid_player_stop", f.fluid_player_stop) &&
+           Find(library, "fluid_player_get_current_tick", f.fluid_player_get_current_tick) &&
            Find(library, "new_fluid_audio_driver", f.new_fluid_audio_driver) &&
            Find(library, "delete_fluid_audio_driver", f.delete_fluid_audio_driver);
 }
 
 void IgnoreAlsaError(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
                      const char* /*format*/, ...) {}
+
+void IgnoreGlibMessage(const char* /*domain*/, int /*level*/, const char* /*message*/,
+                       void* /*data*/) {}
+
+// The synthesiser's libraries built on GLib (libinstpatch, which tries every file the
+// soundfont loader refuses, among them) print their warnings through GLib's log.
+void SilenceGlib() {
+    using Handler = void (*)(const char*, int, const char*, void*);
+    void* glib = ::dlopen("libglib-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (glib == nullptr) {
+        return;
+    }
+    if (auto* setHandler = reinterpret_cast<unsigned (*)(const char*, int, Handler, void*)>(
+            ::dlsym(glib, "g_log_set_handler"))) {
+        // Every level, fatal and recursive messages included (G_LOG_LEVEL_MASK and the flags).
+        constexpr int AllLevels = ~0;
+        for (const char* domain : {static_cast<const char*>(nullptr), "GLib", "GLib-GObject",
+                                   "GLib-GIO", "GModule", "GThread", "libInstPatch"}) {
+            setHandler(domain, AllLevels, IgnoreGlibMessage, nullptr);
+        }
+    }
+    ::dlclose(glib);
+}
 
 // ALSA prints its errors itself unless given a handler; it is loaded already, as
 // one of the synthesiser's own libraries.
@@ -70,6 +94,7 @@ FluidLibrary* Load() {
             functions.fluid_set_log_function(level, nullptr, nullptr);
         }
         SilenceAlsa();
+        SilenceGlib();
     }
     return &functions;
 }

@@ -26,6 +26,7 @@ struct FluidLibrary {
     decltype(&::fluid_player_set_loop) fluid_player_set_loop = nullptr;
     decltype(&::fluid_player_play) fluid_player_play = nullptr;
     decltype(&::fluid_player_stop) fluid_player_stop = nullptr;
+    decltype(&::fluid_player_get_current_tick) fluid_player_get_current_tick = nullptr;
     decltype(&::new_fluid_audio_driver) new_fluid_audio_driver = nullptr;
     decltype(&::delete_fluid_audio_driver) delete_fluid_audio_driver = nullptr;
 };

@@ -4,25 +4,39 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <iterator>
+#include <malloc.h>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "audio/fluid_library.h"
+#include "audio/pulse_output.h"
 
 namespace quarvel {
 namespace {
 
-bool ReadFile(const std::filesystem::path& path, std::string& bytes) {
+enum class TuneFile { Missing, TooLarge, Read };
+
+// Reads no more than the limit, whatever size the file grows to meanwhile.
+TuneFile ReadTune(const std::filesystem::path& path, std::string& bytes) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        return false;
+        return TuneFile::Missing;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > MaxTuneBytes) {
+        return error ? TuneFile::Missing : TuneFile::TooLarge;
     }
     std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    bytes.assign(std::size_t(size), '\0');
+    in.read(bytes.data(), std::streamsize(size));
+    bytes.resize(std::size_t(in.gcount()));
+    return TuneFile::Read;
 }
 
 std::uint32_t BigEndian(const std::string& bytes, std::size_t at, int size) {
@@ -125,15 +139,19 @@ bool IsStandardMidi(const std::string& bytes) {
 MusicSources DefaultMusicSources() {
     MusicSources sources;
     const std::filesystem::path name = "BGM.mid";
-    sources.tunes = {name, ExecutableFolder() / name,
+    const std::filesystem::path executable = ExecutableFolder();
+    sources.tunes = {name, executable / name, executable.parent_path() / "share" / "quarvel" / name,
                      std::filesystem::path(QUARVEL_DATA_DIR) / name};
+    // The small soundfont the tune is written for comes first: a large one (Debian's
+    // default may be a 140 MB one) costs memory for no audible gain in the background.
+    const std::filesystem::path folder = "/usr/share/sounds/sf2";
+    sources.soundfonts.push_back(folder / "TimGM6mb.sf2");
     if (const FluidLibrary* fluid = Fluid()) {
         if (const std::filesystem::path configured = ConfiguredSoundfont(*fluid);
             !configured.empty()) {
             sources.soundfonts.push_back(configured);
         }
     }
-    const std::filesystem::path folder = "/usr/share/sounds/sf2";
     sources.soundfonts.push_back(folder / "default-GM.sf2");
     for (const std::filesystem::path& other : SoundfontsIn(folder)) {
         sources.soundfonts.push_back(other);
@@ -142,25 +160,20 @@ MusicSources DefaultMusicSources() {
     return sources;
 }
 
-// The synthesiser's objects, released in the reverse order of their making, once
-// the soundfont reader is done.
+// The synthesiser's objects, released in the reverse order of their making: the
+// output first, so that nothing renders from what is being released.
 struct Music::Parts {
     const FluidLibrary* fluid = Fluid();
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     fluid_player_t* player = nullptr;
-    fluid_audio_driver_t* output = nullptr;
-    std::string tune;
-    std::filesystem::path soundfont;
-    std::thread reader;
-    MusicResult started = MusicPlayerRefused;
+    fluid_audio_driver_t* driver = nullptr;
+    std::unique_ptr<PulseOutput> pulse;
 
     ~Parts() {
-        if (reader.joinable()) {
-            reader.join();
-        }
-        if (output != nullptr) {
-            fluid->delete_fluid_audio_driver(output);
+        pulse.reset();
+        if (driver != nullptr) {
+            fluid->delete_fluid_audio_driver(driver);
         }
         if (player != nullptr) {
             fluid->fluid_player_stop(player);
@@ -184,7 +197,8 @@ Music::Music() : parts_(std::make_unique<Parts>()) {
     }
     // Only the samples of the instruments the tune uses are read into memory.
     fluid->fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-    // The player follows the rendered samples, so the tune keeps time with the output.
+    // The player follows the rendered samples, so the tune keeps time with the output
+    // however large its blocks.
     fluid->fluid_settings_setstr(settings, "player.timing-source", "sample");
     // Notes still ringing at the loop point carry on into the repeat.
     fluid->fluid_settings_setint(settings, "player.reset-synth", 0);
@@ -194,10 +208,13 @@ Music::Music() : parts_(std::make_unique<Parts>()) {
     fluid->fluid_settings_setint(settings, "synth.reverb.active", 0);
     fluid->fluid_settings_setint(settings, "synth.chorus.active", 0);
     fluid->fluid_settings_setnum(settings, "synth.gain", 0.5);
-    // Background music needs no low latency: large periods wake the audio threads
-    // about ten times a second instead of hundreds.
-    fluid->fluid_settings_setint(settings, "audio.period-size", 4096);
-    fluid->fluid_settings_setint(settings, "audio.periods", 2);
+    // The General MIDI soundfont's samples are recorded at 22 kHz or below: a higher
+    // rate would cost twice the work and memory for nothing heard.
+    fluid->fluid_settings_setnum(settings, "synth.sample-rate", 22050);
+    // The synthesiser's own drivers (ALSA) at their largest periods: background music
+    // needs no low latency.
+    fluid->fluid_settings_setint(settings, "audio.period-size", 8192);
+    fluid->fluid_settings_setint(settings, "audio.periods", 4);
 }
 
 Music::~Music() = default;
@@ -207,67 +224,74 @@ MusicResult Music::Load(const MusicSources& sources) {
     if (parts.settings == nullptr) {
         return MusicNoSynthesiser;
     }
-    const auto tune = std::find_if(sources.tunes.begin(), sources.tunes.end(),
-                                   [&](const auto& path) { return ReadFile(path, parts.tune); });
-    if (tune == sources.tunes.end()) {
+    std::string tune;
+    TuneFile found = TuneFile::Missing;
+    for (auto path = sources.tunes.begin();
+         path != sources.tunes.end() && found == TuneFile::Missing; ++path) {
+        found = ReadTune(*path, tune);
+    }
+    if (found == TuneFile::Missing) {
         return MusicNoTune;
     }
-    if (!IsStandardMidi(parts.tune)) {
+    if (found == TuneFile::TooLarge) {
+        return MusicTuneTooLarge;
+    }
+    if (!IsStandardMidi(tune)) {
         return MusicNotMidi;
     }
-    const auto soundfont =
-        std::find_if(sources.soundfonts.begin(), sources.soundfonts.end(), IsWholeSoundfont);
-    if (soundfont == sources.soundfonts.end()) {
-        return MusicNoSoundfont;
-    }
-    parts.soundfont = *soundfont;
     const FluidLibrary& fluid = *parts.fluid;
     if ((parts.synth = fluid.new_fluid_synth(parts.settings)) == nullptr) {
         return MusicNoSynthesiser;
     }
+    // A file may look whole and still be refused by the loader: then the next one.
+    const auto soundfont =
+        std::find_if(sources.soundfonts.begin(), sources.soundfonts.end(), [&](const auto& path) {
+            return IsWholeSoundfont(path) &&
+                   fluid.fluid_synth_sfload(parts.synth, path.c_str(), 1) != FLUID_FAILED;
+        });
+    if (soundfont == sources.soundfonts.end()) {
+        return MusicNoSoundfont;
+    }
     parts.player = fluid.new_fluid_player(parts.synth);
     if (parts.player == nullptr ||
-        fluid.fluid_player_add_mem(parts.player, parts.tune.data(), parts.tune.size()) !=
-            FLUID_OK ||
+        fluid.fluid_player_add_mem(parts.player, tune.data(), tune.size()) != FLUID_OK ||
         fluid.fluid_player_set_loop(parts.player, -1) != FLUID_OK) {
         return MusicPlayerRefused;
     }
     return MusicPlaying;
 }
 
-MusicResult Music::OpenOutput(const std::vector<std::string>& drivers) {
-    const FluidLibrary& fluid = *parts_->fluid;
-    for (const std::string& driver : drivers) {
-        fluid.fluid_settings_setstr(parts_->settings, "audio.driver", driver.c_str());
-        parts_->output = fluid.new_fluid_audio_driver(parts_->settings, parts_->synth);
-        if (parts_->output != nullptr) {
+MusicResult Music::Play() {
+    return parts_->fluid->fluid_player_play(parts_->player) == FLUID_OK ? MusicPlaying
+                                                                        : MusicPlayerRefused;
+}
+
+MusicResult Music::OpenOutput(const MusicSources& sources) {
+    Parts& parts = *parts_;
+    const FluidLibrary& fluid = *parts.fluid;
+    for (const std::string& driver : sources.audioDrivers) {
+        if (driver == "pulseaudio") {
+            PulseSource source{&fluid, parts.synth, parts.player, SampleRate(), [&parts] {
+                                   parts.fluid->fluid_player_stop(parts.player);
+                                   parts.fluid->delete_fluid_player(parts.player);
+                                   parts.fluid->delete_fluid_synth(parts.synth);
+                                   parts.player = nullptr;
+                                   parts.synth = nullptr;
+                               }};
+            parts.pulse = PulseOutput::Open(std::move(source));
+            if (parts.pulse != nullptr) {
+                return MusicPlaying;
+            }
+            continue;
+        }
+        fluid.fluid_settings_setstr(parts.settings, "audio.driver", driver.c_str());
+        fluid.fluid_settings_setstr(parts.settings, "audio.file.name", sources.outputFile.c_str());
+        parts.driver = fluid.new_fluid_audio_driver(parts.settings, parts.synth);
+        if (parts.driver != nullptr) {
             return MusicPlaying;
         }
     }
     return MusicNoAudioOutput;
-}
-
-MusicResult Music::Play() {
-    // Reading the soundfont takes tens of milliseconds: it happens beside the game's
-    // start, and the tune begins as soon as it is read.
-    Parts& parts = *parts_;
-    parts.reader = std::thread([&parts] {
-        const FluidLibrary& fluid = *parts.fluid;
-        if (fluid.fluid_synth_sfload(parts.synth, parts.soundfont.c_str(), 1) == FLUID_FAILED) {
-            parts.started = MusicNoSoundfont;
-            return;
-        }
-        parts.started =
-            fluid.fluid_player_play(parts.player) == FLUID_OK ? MusicPlaying : MusicPlayerRefused;
-    });
-    return MusicPlaying;
-}
-
-MusicResult Music::Started() {
-    if (parts_->reader.joinable()) {
-        parts_->reader.join();
-    }
-    return parts_->started;
 }
 
 void Music::Render(std::vector<float>& left, std::vector<float>& right) {
@@ -281,14 +305,35 @@ int Music::SampleRate() const {
     return int(rate);
 }
 
+namespace {
+
+// Sets the PulseAudio property `key` for every stream of this process unless the user
+// has, by PULSE_PROP or PULSE_PROP_<key>.
+void SetStreamProperty(const char* key, const char* value) {
+    const char* given = std::getenv("PULSE_PROP");
+    if (given != nullptr && std::strstr(given, key) != nullptr) {
+        return;
+    }
+    ::setenv((std::string("PULSE_PROP_") + key).c_str(), value, 0);
+}
+
+} // namespace
+
+void NameMusicStream() {
+    // The application's name is the stream's own (see PulseOutput).
+    SetStreamProperty("application.icon_name", "org.quarvel.Quarvel");
+    SetStreamProperty("media.role", "game");
+}
+
 MusicResult StartMusicWith(const MusicSources& sources, std::unique_ptr<Music>& keep) {
+    NameMusicStream();
     auto music = std::make_unique<Music>();
     MusicResult result = music->Load(sources);
     if (result == MusicPlaying) {
-        result = music->OpenOutput(sources.audioDrivers);
+        result = music->Play();
     }
     if (result == MusicPlaying) {
-        result = music->Play();
+        result = music->OpenOutput(sources);
     }
     if (result == MusicPlaying) {
         keep = std::move(music);
@@ -298,41 +343,67 @@ MusicResult StartMusicWith(const MusicSources& sources, std::unique_ptr<Music>& 
 
 namespace {
 
-// The one music of the game, and the thread that may be starting it ahead of time.
+// A start takes tens of milliseconds; one that has not answered after this long waits
+// for a sound server that does not answer, and is given up.
+constexpr auto StartDeadline = std::chrono::seconds(3);
+
+// The one music of the game and how far its start has come. Never destroyed: the tune
+// plays until the process ends, and the end of the process waits for no audio thread.
 struct GameMusic {
+    std::mutex lock;
+    std::condition_variable answered;
     std::unique_ptr<Music> music;
-    std::thread preparing;
     int result = MusicPlayerRefused;
     bool begun = false;
-
-    ~GameMusic() {
-        if (preparing.joinable()) {
-            preparing.join();
-        }
-    }
+    bool done = false;
+    bool givenUp = false;
 };
 
 GameMusic& TheGameMusic() {
-    static GameMusic game;
-    return game;
+    static GameMusic* const game = new GameMusic;
+    return *game;
+}
+
+void Prepare(GameMusic& game) {
+    std::unique_ptr<Music> music;
+    const int result = StartMusicWith(DefaultMusicSources(), music);
+    if (result != MusicPlaying) {
+        // What a failed start had loaded goes back to the system, not only to the heap.
+        ::malloc_trim(0);
+    }
+    std::unique_lock<std::mutex> hold(game.lock);
+    if (game.givenUp) {
+        hold.unlock();
+        music.reset(); // too late: the game was told there is no music
+        return;
+    }
+    game.music = std::move(music);
+    game.result = result;
+    game.done = true;
+    game.answered.notify_all();
 }
 
 } // namespace
 
 void PrepareMusic() {
     GameMusic& game = TheGameMusic();
+    const std::lock_guard<std::mutex> hold(game.lock);
     if (!game.begun) {
         game.begun = true;
-        game.preparing = std::thread(
-            [&game] { game.result = StartMusicWith(DefaultMusicSources(), game.music); });
+        // While this is still the only thread that changes the environment.
+        NameMusicStream();
+        std::thread([&game] { Prepare(game); }).detach();
     }
 }
 
 int StartMusic() {
     PrepareMusic();
     GameMusic& game = TheGameMusic();
-    if (game.preparing.joinable()) {
-        game.preparing.join();
+    std::unique_lock<std::mutex> hold(game.lock);
+    if (!game.answered.wait_for(hold, StartDeadline, [&game] { return game.done; })) {
+        game.givenUp = true;
+        game.done = true;
+        game.result = MusicNoAudioOutput;
     }
     return game.result;
 }

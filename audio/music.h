@@ -2,6 +2,7 @@
 // thread, repeating without end. Started once; the game never touches it again.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,18 +19,28 @@ enum MusicResult : int {
     MusicNoAudioOutput = 4,
     MusicPlayerRefused = 5,
     MusicNoSynthesiser = 6,
+    MusicTuneTooLarge = 7,
 };
 
-// Where the tune and the soundfont are looked for, in order, and the audio outputs tried.
+// A background tune is a few kilobytes; a larger file is not read at all, so that a
+// pathological one cannot take the game's memory or its audio thread.
+constexpr std::uintmax_t MaxTuneBytes = 4u << 20;
+
+// Where the tune and the soundfont are looked for, in order, and the audio outputs tried:
+// "pulseaudio" is the game's own PulseAudio stream, any other name one of the
+// synthesiser's drivers ("file" writes to `outputFile`).
 struct MusicSources {
     std::vector<std::filesystem::path> tunes;
     std::vector<std::filesystem::path> soundfonts;
     std::vector<std::string> audioDrivers;
+    std::filesystem::path outputFile;
 };
 
 // The game's places: "BGM.mid" in the current folder, beside the executable, in the
-// installed data folder; the synthesiser's configured soundfont, Debian's default
-// General MIDI one, any other in its folder; PulseAudio, then ALSA.
+// data folder of the executable's own prefix (<executable>/../share/quarvel), in the
+// data folder configured at build time; the small General MIDI soundfont the game is
+// made with, the synthesiser's configured one, Debian's default, any other in its
+// folder; PulseAudio, then ALSA.
 MusicSources DefaultMusicSources();
 
 // True when the bytes are a standard MIDI file: a header chunk and whole track chunks.
@@ -37,6 +48,10 @@ bool IsStandardMidi(const std::string& bytes);
 
 // True when the file is a SoundFont 2 whose RIFF chunks are all there, whole.
 bool IsWholeSoundfont(const std::filesystem::path& path);
+
+// Names the game's sound stream for the desktop's mixer (application name, icon and
+// media role) unless the user has set those properties; call before other threads run.
+void NameMusicStream();
 
 // A synthesiser with the tune loaded and set to repeat, and optionally an audio
 // output. Everything it holds is released with it.
@@ -47,15 +62,13 @@ public:
     Music(const Music&) = delete;
     Music& operator=(const Music&) = delete;
 
-    // Finds and checks the tune and a soundfont and makes the synthesiser;
-    // MusicPlaying when all is there.
+    // Finds and checks the tune and a soundfont, makes the synthesiser and reads the
+    // soundfont into it; MusicPlaying when all is there.
     MusicResult Load(const MusicSources& sources);
-    // Opens the first audio output that works.
-    MusicResult OpenOutput(const std::vector<std::string>& drivers);
-    // Reads the soundfont on a thread of its own and then starts the tune.
+    // Starts the tune from its beginning; it advances as its sound is rendered.
     MusicResult Play();
-    // Waits until the soundfont is read; MusicPlaying once the tune has started.
-    MusicResult Started();
+    // Opens the first audio output that works, which then renders without end.
+    MusicResult OpenOutput(const MusicSources& sources);
 
     // Renders the next frames without an audio output, as the output thread would.
     void Render(std::vector<float>& left, std::vector<float>& right);
@@ -66,8 +79,8 @@ private:
     std::unique_ptr<Parts> parts_;
 };
 
-// Starts the music with `sources`; on success `keep` holds it, otherwise nothing is
-// left open or running.
+// Starts the music with `sources`; on success `keep` holds it, playing, otherwise
+// nothing is left open or running.
 MusicResult StartMusicWith(const MusicSources& sources, std::unique_ptr<Music>& keep);
 
 // Begins starting the game's music on a thread of its own, so that the work is done
@@ -75,7 +88,9 @@ MusicResult StartMusicWith(const MusicSources& sources, std::unique_ptr<Music>& 
 void PrepareMusic();
 
 // Starts the game's music once, for the rest of the process, or waits for the start
-// that PrepareMusic began. Never prints; a non-zero answer means a silent game.
+// that PrepareMusic began. Never prints; a non-zero answer means a silent game. A
+// start that has not answered within a few seconds (a sound server that hangs) is
+// given up: the answer is MusicNoAudioOutput and the tune never plays.
 int StartMusic();
 
 } // namespace quarvel

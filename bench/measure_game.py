@@ -1,28 +1,61 @@
 #!/usr/bin/env python3
-"""Measures the running game in Xvfb with a private PulseAudio playing its music:
-its own CPU time (the X and sound servers excluded) in Idle and while playing, its
-resident memory, and start-up to the first painted frame beside an empty Qt window.
+"""Measures the running game in Xvfb with a private PulseAudio playing its music,
+side by side with do-nothing yardsticks in the same run, round after round, and
+prints the min / median / max over the rounds:
 
-usage: bench/measure_game.py BUILD_DIR [--silent]
-BUILD_DIR is a Release build with the benchmarks; --silent measures without an
-audio server, so the music is silent and only the game itself is counted."""
+- CPU (% of one core, from each thread's schedstat) of the game in Idle and while
+  playing, and of the sound server over the same windows, less the server's own
+  cost with no stream (measured in the same round): the server's share for the
+  game's stream. The tune is synthesised for its first two passes (107 s) and
+  replayed from then on, so both stretches are measured;
+- the same for bench/timers_probe, a window running the game's timer set with ticks
+  that do nothing (the permanent set for Idle, plus the play timers for playing);
+- resident memory after play (a minute while synthesising, --play-seconds, and
+  --seconds more while replaying);
+- exec to the first painted frame of the game (bench/startup_probe) beside a plain
+  window with the status texts (bench/status_window_probe) and an empty one;
+- the FallTimer's ticks per second and its 99th-percentile interval while playing
+  (bench/tick_probe), on the machine as it is;
+- underruns of the game's stream, counted from the server's side, with `nproc` busy
+  processes beside the game: the server logs each underrun of a stream at debug
+  level ("... underrun of 'Background music'"), so a server with a debug log is
+  started for this part only (its logging costs CPU, so not for the CPU figures);
+  stopping the game for longer than its buffer shows that such an underrun is seen.
 
+usage: bench/measure_game.py BUILD_DIR [--rounds N] [--seconds S] [--play-seconds P]
+                                       [--load-seconds L] [--silent]
+BUILD_DIR is a Release build with the benchmarks. --silent runs without an audio
+server: the music is silent and only the game itself is counted."""
+
+import argparse
 import os
+import re
+import shutil
+import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from xdesk import Desktop  # noqa: E402
+from xdesk import Desktop, wait_for  # noqa: E402
 
-TICKS = os.sysconf("SC_CLK_TCK")
+MEDIA_NAME = "Background music"
+# The tune (53.3 s) is synthesised twice, then replayed.
+REPLAY_AFTER = 112
 
 
 def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime
+    """The CPU time of the process's threads, to the nanosecond (from schedstat)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as stat:
+                total += int(stat.read().split()[0])
+        except OSError:
+            pass  # the thread has just ended
+    return total / 1e9
 
 
 def memory_kib(pid, name):
@@ -33,38 +66,58 @@ def memory_kib(pid, name):
     return 0
 
 
-def share_of_a_core(pid, seconds):
-    start_cpu, start = cpu_seconds(pid), time.monotonic()
-    time.sleep(seconds)
-    return 100 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
+def shares(pids, seconds, during=None):
+    """CPU % of one core of each process over the same `seconds`; `during` runs meanwhile."""
+    start_cpu = [cpu_seconds(pid) for pid in pids]
+    start = time.monotonic()
+    if during is not None:
+        during(start + seconds)
+    else:
+        time.sleep(seconds)
+    elapsed = time.monotonic() - start
+    return [100 * (cpu_seconds(pid) - c) / elapsed for pid, c in zip(pids, start_cpu)]
 
 
-def measure_running(desk, quarvel, build):
+def game_stream(desk):
+    out = desk.run("pactl", "list", "sink-inputs", check=False)
+    return 'application.name = "Quarvel"' in out
+
+
+def start_game(desk, quarvel, build):
     game = subprocess.Popen([quarvel], env=desk.env, cwd=build,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    window = desk.find_window("Quarvel")
-    desk.focus(window)
-    time.sleep(2)
-    idle = share_of_a_core(game.pid, 20)
+    window = desk.find_window("Quarvel", timeout=30)
+    if desk.pulse is not None and not wait_for(lambda: game_stream(desk), 20, step=0.1):
+        print("warning: the game's stream did not appear on the sound server")
+    return game, window
 
-    played, used = 0.0, 0.0
-    while played < 20:
+
+def stop(process):
+    process.kill()
+    process.wait()
+
+
+def play_until(desk, window, deadline):
+    """Plays game after game (Space, then Return at each notice) until `deadline`."""
+    while time.monotonic() < deadline:
         desk.focus(window)
         desk.key("space")
-        start_cpu, start = cpu_seconds(game.pid), time.monotonic()
-        notice = desk.find_window("알림", timeout=60)
-        used += cpu_seconds(game.pid) - start_cpu
-        played += time.monotonic() - start
+        notice = desk.find_window("알림", timeout=max(0.1, deadline - time.monotonic()))
         if notice is None:
             break
         desk.focus(notice)
         desk.key("Return")
         time.sleep(0.3)
-    playing = 100 * used / played
-    rss, peak = memory_kib(game.pid, "VmRSS"), memory_kib(game.pid, "VmHWM")
-    game.kill()
-    game.wait()
-    return idle, playing, played, rss, peak
+
+
+def yardstick(desk, probe, mode, seconds):
+    process = subprocess.Popen([probe, mode], env=desk.env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    desk.find_window("timers_probe", timeout=20)
+    time.sleep(1)
+    share = shares([process.pid], seconds)[0]
+    stop(process)
+    return share
 
 
 def first_frame_ms(desk, probe, build):
@@ -75,29 +128,163 @@ def first_frame_ms(desk, probe, build):
     return 1000 * (float(out.split()[0]) - start)
 
 
-def main():
-    build = os.path.abspath(sys.argv[1])
-    silent = "--silent" in sys.argv[2:]
-    quarvel = os.path.join(build, "quarvel")
-    game_probe = os.path.join(build, "bench", "startup_probe")
-    empty_probe = os.path.join(build, "bench", "empty_window_probe")
-    desk = Desktop(with_sound=not silent)
+def start_logging_pulse(desk, log):
+    """Replaces the private sound server by one that logs at debug level to `log`."""
+    desk.pulse.send_signal(signal.SIGTERM)
+    desk.pulse.wait(5)
+    socket = os.path.join(desk.runtime, "pulse", "native")
+    wait_for(lambda: not os.path.exists(socket), 5)
+    desk.pulse = subprocess.Popen(
+        ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+         "--disable-shm=yes", "--log-level=debug", "--log-target=file:" + log,
+         "-L", "module-null-sink sink_name=silent", "-L", "module-native-protocol-unix"],
+        env=desk.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return wait_for(lambda: os.path.exists(socket), 10)
+
+
+def underruns(log):
+    pattern = re.compile(r"underrun of '%s'" % re.escape(MEDIA_NAME))
+    with open(log, errors="replace") as text:
+        return sum(1 for line in text if pattern.search(line))
+
+
+def measure_underruns(desk, quarvel, build, seconds):
+    """Underruns of the game's stream while it plays beside `nproc` busy processes, and
+    after the game is stopped for longer than its buffer (the check that one is seen)."""
+    log = os.path.join(tempfile.mkdtemp(prefix="quarvel-pulse-log-"), "pulse.log")
+    if not start_logging_pulse(desk, log):
+        return None
+    game, window = start_game(desk, quarvel, build)
+    time.sleep(3)
+    before = underruns(log)
+    busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(os.cpu_count())]
     try:
-        if desk.pulse is None:
+        play_until(desk, window, time.monotonic() + seconds)
+    finally:
+        for process in busy:
+            stop(process)
+    loaded = underruns(log) - before
+    game.send_signal(signal.SIGSTOP)
+    time.sleep(4)
+    game.send_signal(signal.SIGCONT)
+    time.sleep(1)
+    control = underruns(log) - before - loaded
+    stop(game)
+    shutil.rmtree(os.path.dirname(log), ignore_errors=True)
+    return loaded, control
+
+
+def spread(values, unit, digits=2):
+    form = "%%.%df" % digits
+    return "%s / %s / %s %s" % (form % min(values), form % statistics.median(values),
+                                form % max(values), unit)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--seconds", type=float, default=20, help="each CPU window")
+    parser.add_argument("--play-seconds", type=float, default=60,
+                        help="play while the tune is synthesised; resident memory is read "
+                        "after this and the replayed stretch")
+    parser.add_argument("--load-seconds", type=float, default=30,
+                        help="play beside the busy processes")
+    parser.add_argument("--silent", action="store_true")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    bench = os.path.join(build, "bench")
+    quarvel = os.path.join(build, "quarvel")
+    timers = os.path.join(bench, "timers_probe")
+
+    figures = {}
+
+    def note(name, value):
+        figures.setdefault(name, []).append(value)
+
+    desk = Desktop(with_sound=not args.silent)
+    try:
+        sound = desk.pulse is not None
+        if not sound:
             print("no audio server: the music is silent in these figures")
-        idle, playing, played, rss, peak = measure_running(desk, quarvel, build)
-        empty, game = [], []
-        for _ in range(21):
-            empty.append(first_frame_ms(desk, empty_probe, build))
-            game.append(first_frame_ms(desk, game_probe, build))
+        for round_number in range(args.rounds):
+            print("round %d of %d" % (round_number + 1, args.rounds), file=sys.stderr)
+            server = [desk.pulse.pid] if sound else []
+            base = shares(server, args.seconds) if sound else []
+            note("server, no stream", base[0] if sound else 0)
+            note("timers probe, idle set", yardstick(desk, timers, "idle", args.seconds))
+            note("timers probe, playing set", yardstick(desk, timers, "playing", args.seconds))
+
+            game, window = start_game(desk, quarvel, build)
+            launched = time.monotonic()
+            time.sleep(2)
+            for stretch in ("synthesising", "replaying"):
+                if stretch == "replaying":
+                    time.sleep(max(0.0, launched + REPLAY_AFTER - time.monotonic()))
+                idle = shares([game.pid] + server, args.seconds)
+                note("game, idle, " + stretch, idle[0])
+                note("server, idle, " + stretch, idle[1] - base[0] if sound else 0)
+                seconds = args.play_seconds if stretch == "synthesising" else args.seconds
+                played = shares([game.pid] + server, seconds,
+                                lambda deadline: play_until(desk, window, deadline))
+                note("game, playing, " + stretch, played[0])
+                note("server, playing, " + stretch, played[1] - base[0] if sound else 0)
+            note("resident memory after play", memory_kib(game.pid, "VmRSS") / 1024)
+            stop(game)
+
+            for name, probe in (("first frame, empty window", "empty_window_probe"),
+                                ("first frame, status window", "status_window_probe"),
+                                ("first frame, Quarvel", "startup_probe")):
+                note(name, statistics.median(
+                    first_frame_ms(desk, os.path.join(bench, probe), build) for _ in range(5)))
+
+            out = subprocess.run([os.path.join(bench, "tick_probe"), "10"], env=desk.env,
+                                 cwd=build, capture_output=True, text=True, timeout=120).stdout
+            rate, p99, longest = (float(v) for v in out.split()[:3])
+            note("FallTimer ticks/s", rate)
+            note("FallTimer p99 interval", p99)
+            note("FallTimer longest interval", longest)
+        counted = measure_underruns(desk, quarvel, build, args.load_seconds) if sound else None
     finally:
         desk.stop()
-    print("CPU, Idle:              %.2f %% of one core (20 s)" % idle)
-    print("CPU, playing:           %.2f %% of one core (%.0f s of play)" % (playing, played))
-    print("resident memory:        %.1f MB now, %.1f MB at most" % (rss / 1024, peak / 1024))
-    print("first frame, empty Qt:  %.1f ms (median of 21)" % statistics.median(empty))
-    print("first frame, Quarvel:   %.1f ms (median of 21)" % statistics.median(game))
-    print("ratio:                  %.2f" % (statistics.median(game) / statistics.median(empty)))
+
+    f = figures
+    print("min / median / max over %d rounds; CPU in %% of one core over %.0f s windows; "
+          "%.0f s of play before the replayed stretch" % (args.rounds, args.seconds,
+                                                          args.play_seconds))
+    rows = [("timers probe, idle set", f["timers probe, idle set"], "%"),
+            ("timers probe, playing set", f["timers probe, playing set"], "%"),
+            ("server with no stream", f["server, no stream"], "%")]
+    for stretch in ("synthesising", "replaying"):
+        for state, probe in (("idle", "timers probe, idle set"),
+                             ("playing", "timers probe, playing set")):
+            game = f["game, %s, %s" % (state, stretch)]
+            server = f["server, %s, %s" % (state, stretch)]
+            total = [g + v for g, v in zip(game, server)]
+            rows += [("game, %s (%s)" % (state, stretch), game, "%"),
+                     ("  server for its stream", server, "%"),
+                     ("  game + server", total, "%"),
+                     ("  ... / timers probe, same round",
+                      [t / p for t, p in zip(total, f[probe])], "x")]
+    rows += [
+        ("resident memory after play", f["resident memory after play"], "MB"),
+        ("first frame, empty window", f["first frame, empty window"], "ms"),
+        ("first frame, status window", f["first frame, status window"], "ms"),
+        ("first frame, Quarvel", f["first frame, Quarvel"], "ms"),
+        ("  ... / status window, same round",
+         [q / s for q, s in zip(f["first frame, Quarvel"], f["first frame, status window"])],
+         "x"),
+        ("FallTimer ticks/s while playing", f["FallTimer ticks/s"], "/s"),
+        ("FallTimer p99 interval", f["FallTimer p99 interval"], "ms"),
+        ("FallTimer longest interval", f["FallTimer longest interval"], "ms"),
+    ]
+    for name, values, unit in rows:
+        print("%-40s %s" % (name, spread(values, unit)))
+    if counted is not None:
+        print("%-40s %d in %.0f s of play beside %d busy processes" %
+              ("underruns of the game's stream", counted[0], args.load_seconds, os.cpu_count()))
+        print("%-40s %d after stopping the game for 4 s (shows they are counted)" %
+              ("  ... control", counted[1]))
 
 
 if __name__ == "__main__":

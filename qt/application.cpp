@@ -12,6 +12,7 @@
 
 #include <QApplication>
 
+#include "audio/music.h"
 #include "qt/display_check.h"
 #include "qt/main_window.h"
 #include "qt/whole_scale.h"
@@ -101,6 +102,8 @@ int RunQuarvel(int argc, char** argv, const std::function<void(QWidget&)>& befor
         return 1;
     }
     KeepScaleWhole();
+    // The environment is changed only while this is the process's one thread.
+    NameMusicStream();
     std::thread fonts([] { FcInit(); });
     StartupMessages messages(PlatformsToTry(argc, argv), PlatformNamed(argc, argv));
     QApplication app(argc, argv);

@@ -4,6 +4,7 @@
 // usage: make_tune SCORE OUTPUT
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -15,6 +16,8 @@ namespace {
 
 constexpr int TicksPerQuarter = 480;
 constexpr int TicksPerBar = 4 * TicksPerQuarter;
+constexpr int MinTempo = 4;
+constexpr int MaxTempo = 1000;
 
 struct Note {
     int tick = 0;
@@ -120,12 +123,26 @@ void AddBar(Track& track, const std::string& bar, int start) {
     }
 }
 
+// A whole number from `least` to `most`, and nothing else, as the rest of a line.
+int NumberOf(std::istringstream& words, const std::string& what, int least, int most) {
+    long long value = 0;
+    std::string rest;
+    if (!(words >> value) || (words >> rest) || value < least || value > most) {
+        throw Failure(what + " must be a whole number from " + std::to_string(least) + " to " +
+                      std::to_string(most));
+    }
+    return int(value);
+}
+
 Track ParseTrack(std::istringstream& words) {
     Track track;
     words >> track.name;
     std::string key;
     int value = 0;
-    while (words >> key >> value) {
+    while (words >> key) {
+        if (!(words >> value)) {
+            throw Failure("track setting '" + key + "' has no whole number");
+        }
         if (key == "channel") {
             track.channel = value;
         } else if (key == "program") {
@@ -159,7 +176,8 @@ Score ParseScore(std::istream& in) {
                 continue; // blank or a comment line
             }
             if (first == "tempo") {
-                words >> score.tempo;
+                // A quarter note's length must fit the 24 bits of a MIDI tempo event.
+                score.tempo = NumberOf(words, "tempo", MinTempo, MaxTempo);
             } else if (first == "track") {
                 score.tracks.push_back(ParseTrack(words));
             } else if (first.front() == '[' && first.back() == ']') {
@@ -309,6 +327,9 @@ int main(int argc, char** argv) {
         std::cerr << "usage: make_tune SCORE OUTPUT\n";
         return 2;
     }
+    // A failed run leaves no output, so that no build takes an old or partial tune as made.
+    std::error_code ignored;
+    std::filesystem::remove(argv[2], ignored);
     std::ifstream in(argv[1]);
     if (!in) {
         std::cerr << argv[1] << ": cannot read\n";
@@ -317,9 +338,12 @@ int main(int argc, char** argv) {
     try {
         Score score = ParseScore(in);
         const int length = Arrange(score);
+        const std::string midi = Midi(score, length);
         std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-        out << Midi(score, length);
+        out << midi;
+        out.close();
         if (!out) {
+            std::filesystem::remove(argv[2], ignored);
             std::cerr << argv[2] << ": cannot write\n";
             return 1;
         }

@@ -1,0 +1,50 @@
+// A plain Qt window of the game's size with a status bar showing the game's three
+// status texts, printing the monotonic clock in seconds at its first paint: the
+// yardstick for the game's start-up in measure_game.py.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "core/game_state.h"
+
+#include "field/layout.h"
+#include "field/texts.h"
+
+namespace {
+
+class StatusWindow final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("%lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    QApplication app(argc, argv);
+    StatusWindow window;
+    window.setFixedSize(quarvel::FieldWidth, quarvel::FieldHeight);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    auto* status = new QStatusBar(&window);
+    for (const std::string& text : quarvel::StatusTexts(quarvel::GameState{})) {
+        status->addWidget(new QLabel(QString::fromStdString(text)), 1);
+    }
+    layout->addWidget(status);
+    window.show();
+    return QApplication::exec();
+}

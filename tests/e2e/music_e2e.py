@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""The installed game's music through a private PulseAudio: `cmake --install` into a
+fresh prefix, the game started from another folder finds its tune there and plays
+it as a stream named for the desktop's mixer; a sound server that stops answering
+neither keeps the window from opening nor the process from ending.
+
+usage: music_e2e.py BUILD_DIR
+Exits 77 (skipped) when no PulseAudio server can be started here."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+from xdesk import Desktop, wait_for
+
+SKIPPED = 77
+checks = []
+
+
+def check(condition, what):
+    checks.append((bool(condition), what))
+    print("ok -" if condition else "not ok -", what)
+    return condition
+
+
+def sink_inputs(desk):
+    """Each playing stream's properties, as `pactl list sink-inputs` shows them."""
+    out = desk.run("pactl", "list", "sink-inputs", check=False)
+    streams = []
+    for block in out.split("Sink Input #")[1:]:
+        properties = {}
+        for line in block.splitlines():
+            key, sep, value = line.strip().partition(" = ")
+            if sep:
+                properties[key] = value.strip('"')
+        properties["Corked"] = "Corked: yes" not in block
+        streams.append(properties)
+    return streams
+
+
+def quarvel_stream(desk, timeout):
+    def found():
+        for stream in sink_inputs(desk):
+            if stream.get("application.name") == "Quarvel":
+                return stream
+        return None
+    return wait_for(found, timeout, step=0.1)
+
+
+def start(desk, binary, folder):
+    return subprocess.Popen([binary], env=desk.env, cwd=folder,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def ends_within(process, seconds):
+    try:
+        process.wait(seconds)
+        return True
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return False
+
+
+def main():
+    build = sys.argv[1]
+    prefix = tempfile.mkdtemp(prefix="quarvel-music-")
+    elsewhere = tempfile.mkdtemp(prefix="quarvel-elsewhere-")
+    desk = Desktop(with_sound=True)
+    game = None
+    try:
+        if desk.pulse is None:
+            print("skipped: no PulseAudio server could be started here")
+            return SKIPPED
+        subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        binary = os.path.join(prefix, "bin", "quarvel")
+
+        # From a folder without the tune, the installed game plays the installed one.
+        game = start(desk, binary, elsewhere)
+        window = desk.find_window("Quarvel", timeout=20)
+        check(window, "the installed game opens its window")
+        stream = quarvel_stream(desk, 20)
+        if check(stream, "a stream named Quarvel plays on the sound server"):
+            check(stream.get("application.icon_name") == "org.quarvel.Quarvel",
+                  "the stream has the game's icon name (%s)" % stream.get("application.icon_name"))
+            check(stream.get("media.role") == "game",
+                  "the stream's media role is game (%s)" % stream.get("media.role"))
+            check(stream["Corked"], "the stream is not corked")
+        samples = desk.record_sound(3)
+        check(max((abs(s) for s in samples), default=0) > 300,
+              "the tune reaches the sound server's output")
+
+        if window:
+            desk.close_window(window)
+        check(ends_within(game, 15), "the game ends when its window is closed")
+        game = None
+
+        # A sound server that stops answering while the tune plays (here from the
+        # current folder): closing the window still ends the game.
+        with_tune = os.path.join(elsewhere, "with-tune")
+        os.makedirs(with_tune)
+        shutil.copy(os.path.join(prefix, "share", "quarvel", "BGM.mid"), with_tune)
+        game = start(desk, binary, with_tune)
+        window = desk.find_window("Quarvel", timeout=20)
+        check(wait_for(lambda: sink_inputs(desk), 20, step=0.1), "the game's stream plays")
+        desk.pulse.send_signal(signal.SIGSTOP)
+        if window:
+            desk.close_window(window)
+        check(ends_within(game, 15), "the game ends at once although its audio thread is stuck")
+        game = None
+
+        # A server that does not answer at start: the window opens, and the game ends.
+        game = start(desk, binary, with_tune)
+        window = desk.find_window("Quarvel", timeout=30)
+        check(window, "the window opens although the sound server does not answer")
+        if window:
+            desk.close_window(window)
+        check(ends_within(game, 15), "and the game ends when it is closed")
+        game = None
+        desk.pulse.send_signal(signal.SIGCONT)
+    finally:
+        if game is not None:
+            game.kill()
+            game.wait()
+        if desk.pulse is not None:
+            desk.pulse.send_signal(signal.SIGCONT)
+        desk.stop()
+        shutil.rmtree(prefix, ignore_errors=True)
+        shutil.rmtree(elsewhere, ignore_errors=True)
+
+    failed = sum(1 for ok, _ in checks if not ok)
+    print("%d passed, %d failed" % (len(checks) - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
