@@ -1,6 +1,6 @@
-// Frame composition: fill, drops in slot order, then the player over them. The
-// buffer is redrawn only when what it shows changed, and only the rectangles of
-// pictures that moved, appeared or vanished are reported for repainting.
+// Frame composition: fill, drops in slot order, then the player over them. Only the
+// rectangles of pictures that moved, appeared or vanished are redrawn, and their
+// union is reported for repainting.
 #include "field/frame.h"
 
 namespace quarvel {
@@ -44,6 +44,22 @@ void Draw(Image& target, const PlacedSprite& placed, const SpriteSet& sprites) {
     }
 }
 
+// The field within `area` alone, drawn as a whole composition would draw it there:
+// the fill, then every picture in order, clipped to the area.
+void Redraw(Image& target, const Rect& area, Pixel background, const Scene& scene,
+            const SpriteSet& sprites) {
+    if (area.Empty()) {
+        return;
+    }
+    Image part = Image::Wrap(target.Row(area.y) + area.x, area.width, area.height, target.Stride());
+    part.Fill(background);
+    for (const PlacedSprite& placed : scene) {
+        if (!RectOf(placed, sprites).Intersected(area).Empty()) {
+            Draw(part, {placed.sprite, placed.x - area.x, placed.y - area.y}, sprites);
+        }
+    }
+}
+
 } // namespace
 
 Scene SceneOf(const GameState& state) {
@@ -60,37 +76,35 @@ Scene SceneOf(const GameState& state) {
 
 Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const GameState& state,
                   const SpriteSet& sprites) {
-    const bool first = !buffer.composed;
     if (buffer.image.IsNull()) {
         if (clientSize.Empty()) {
             return {};
         }
         buffer.image = Image(clientSize.width, clientSize.height);
     }
+    const Rect bounds = buffer.image.Bounds();
     const Scene scene = SceneOf(state);
-    Rect changed;
-    if (first || windowColour != buffer.background) {
-        changed = buffer.image.Bounds();
-    } else {
-        for (std::size_t i = 0; i < scene.size(); ++i) {
-            if (scene[i] != buffer.shown[i]) {
-                changed = changed.United(RectOf(buffer.shown[i], sprites))
-                              .United(RectOf(scene[i], sprites));
-            }
-        }
-        changed = changed.Intersected(buffer.image.Bounds());
-        if (changed.Empty()) {
-            return {};
-        }
+    if (!buffer.composed || windowColour != buffer.background) {
+        Redraw(buffer.image, bounds, windowColour, scene, sprites);
+        buffer.shown = scene;
+        buffer.background = windowColour;
+        buffer.composed = true;
+        return bounds;
     }
 
-    buffer.image.Fill(windowColour);
-    for (const PlacedSprite& placed : scene) {
-        Draw(buffer.image, placed, sprites);
+    // Each picture that changed is redrawn where it was and where it is now, with
+    // everything that overlaps those places; pixels elsewhere are already right.
+    Rect changed;
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        if (scene[i] != buffer.shown[i]) {
+            const Rect area = RectOf(buffer.shown[i], sprites)
+                                  .United(RectOf(scene[i], sprites))
+                                  .Intersected(bounds);
+            Redraw(buffer.image, area, windowColour, scene, sprites);
+            changed = changed.United(area);
+        }
     }
     buffer.shown = scene;
-    buffer.background = windowColour;
-    buffer.composed = true;
     return changed;
 }
 
