@@ -34,9 +34,17 @@ def memory_kib(pid, name):
 
 
 def share_of_a_core(pid, seconds):
-    start_cpu, start = cpu_seconds(pid), time.monotonic()
+    """The share of a core, and the main thread's wake-ups per second (its voluntary
+    context switches), over the same `seconds`."""
+    start_cpu, start_wakes, start = cpu_seconds(pid), wake_ups(pid), time.monotonic()
     time.sleep(seconds)
-    return 100 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
+    spent = time.monotonic() - start
+    return (100 * (cpu_seconds(pid) - start_cpu) / spent,
+            (wake_ups(pid) - start_wakes) / spent)
+
+
+def wake_ups(pid):
+    return memory_kib(pid, "voluntary_ctxt_switches")
 
 
 def measure_running(desk, quarvel, build):
@@ -45,15 +53,16 @@ def measure_running(desk, quarvel, build):
     window = desk.find_window("Quarvel")
     desk.focus(window)
     time.sleep(2)
-    idle = share_of_a_core(game.pid, 20)
+    idle, idle_wakes = share_of_a_core(game.pid, 20)
 
-    played, used = 0.0, 0.0
+    played, used, woken = 0.0, 0.0, 0
     while played < 20:
         desk.focus(window)
         desk.key("space")
-        start_cpu, start = cpu_seconds(game.pid), time.monotonic()
+        start_cpu, start_wakes, start = cpu_seconds(game.pid), wake_ups(game.pid), time.monotonic()
         notice = desk.find_window("알림", timeout=60)
         used += cpu_seconds(game.pid) - start_cpu
+        woken += wake_ups(game.pid) - start_wakes
         played += time.monotonic() - start
         if notice is None:
             break
@@ -61,10 +70,11 @@ def measure_running(desk, quarvel, build):
         desk.key("Return")
         time.sleep(0.3)
     playing = 100 * used / played
+    playing_wakes = woken / played
     rss, peak = memory_kib(game.pid, "VmRSS"), memory_kib(game.pid, "VmHWM")
     game.kill()
     game.wait()
-    return idle, playing, played, rss, peak
+    return idle, idle_wakes, playing, playing_wakes, played, rss, peak
 
 
 def first_frame_ms(desk, probe, build):
@@ -85,7 +95,8 @@ def main():
     try:
         if desk.pulse is None:
             print("no audio server: the music is silent in these figures")
-        idle, playing, played, rss, peak = measure_running(desk, quarvel, build)
+        idle, idle_wakes, playing, playing_wakes, played, rss, peak = measure_running(
+            desk, quarvel, build)
         empty, game = [], []
         for _ in range(21):
             empty.append(first_frame_ms(desk, empty_probe, build))
@@ -93,7 +104,9 @@ def main():
     finally:
         desk.stop()
     print("CPU, Idle:              %.2f %% of one core (20 s)" % idle)
+    print("wake-ups, Idle:         %.0f /s (main thread)" % idle_wakes)
     print("CPU, playing:           %.2f %% of one core (%.0f s of play)" % (playing, played))
+    print("wake-ups, playing:      %.0f /s (main thread)" % playing_wakes)
     print("resident memory:        %.1f MB now, %.1f MB at most" % (rss / 1024, peak / 1024))
     print("first frame, empty Qt:  %.1f ms (median of 21)" % statistics.median(empty))
     print("first frame, Quarvel:   %.1f ms (median of 21)" % statistics.median(game))
