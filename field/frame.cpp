@@ -3,6 +3,8 @@
 // union is reported for repainting.
 #include "field/frame.h"
 
+#include <cstring>
+
 namespace quarvel {
 namespace {
 
@@ -108,12 +110,12 @@ Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const
         return bounds;
     }
 
-    std::size_t first = 0;
-    while (first < scene.size() && scene[first] == buffer.shown[first]) {
-        ++first;
-    }
-    if (first == scene.size()) {
-        return {}; // the most common composition: nothing moved
+    // The most common composition: nothing moved. Compared as bytes, in a few wide
+    // steps, which places without padding allow.
+    static_assert(sizeof(PlacedSprite) == 3 * sizeof(int) &&
+                  sizeof(Scene) == sizeof(PlacedSprite) * (DropSlots + 1));
+    if (std::memcmp(scene.data(), buffer.shown.data(), sizeof(Scene)) == 0) {
+        return {};
     }
 
     // Each picture that changed is redrawn where it was and where it is now, with
@@ -122,7 +124,7 @@ Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const
     std::size_t placeCount = 0;
     long long placesArea = 0;
     Rect changed;
-    for (std::size_t i = first; i < scene.size(); ++i) {
+    for (std::size_t i = 0; i < scene.size(); ++i) {
         if (scene[i] != buffer.shown[i]) {
             const Rect place = RectOf(buffer.shown[i], sprites)
                                    .United(RectOf(scene[i], sprites))
