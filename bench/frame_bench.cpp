@@ -38,6 +38,30 @@ void BM_ComposeFrame100Drops(benchmark::State& bench) {
 }
 BENCHMARK(BM_ComposeFrame100Drops);
 
+// A fall tick as play has it: the few drops on the field move by their speeds (at a
+// drop every 200 ms falling about a second, some five to ten are in flight) and the
+// player walks.
+void BM_ComposeFramePlaying(benchmark::State& bench) {
+    SpriteSet sprites;
+    LoadSprites(sprites);
+    BackBuffer buffer;
+    GameState state;
+    state.running = 1;
+    state.leftHeld = 1;
+    for (std::size_t slot = 0; slot < 8; ++slot) {
+        const auto i = static_cast<std::int32_t>(slot);
+        state.drops[slot] = {1 + (i * 37) % SpawnRange, i * 40, 1 + i % SpeedRange, 1};
+    }
+    for (auto _ : bench) {
+        for (Drop& drop : state.drops) {
+            drop.y = drop.y >= LeaveLine ? 0 : drop.y + drop.speed;
+        }
+        state.playerX = state.playerX <= 0 ? PlayerMaxX : state.playerX - PlayerStep;
+        benchmark::DoNotOptimize(ComposeFrame(buffer, FieldSize, White, state, sprites));
+    }
+}
+BENCHMARK(BM_ComposeFramePlaying);
+
 void BM_FillAndCopyFloor(benchmark::State& bench) {
     Image buffer(FieldWidth, FieldHeight);
     Image window(FieldWidth, FieldHeight);

@@ -66,6 +66,11 @@ def memory_kib(pid, name):
     return 0
 
 
+def wake_ups(pid):
+    """The main thread's voluntary context switches so far: each a wake-up from a wait."""
+    return memory_kib(pid, "voluntary_ctxt_switches")
+
+
 def shares(pids, seconds, during=None):
     """CPU % of one core of each process over the same `seconds`; `during` runs meanwhile."""
     start_cpu = [cpu_seconds(pid) for pid in pids]
@@ -221,12 +226,18 @@ def main():
             for stretch in ("synthesising", "replaying"):
                 if stretch == "replaying":
                     time.sleep(max(0.0, launched + REPLAY_AFTER - time.monotonic()))
+                woke, start = wake_ups(game.pid), time.monotonic()
                 idle = shares([game.pid] + server, args.seconds)
+                note("wake-ups, idle, " + stretch,
+                     (wake_ups(game.pid) - woke) / (time.monotonic() - start))
                 note("game, idle, " + stretch, idle[0])
                 note("server, idle, " + stretch, idle[1] - base[0] if sound else 0)
                 seconds = args.play_seconds if stretch == "synthesising" else args.seconds
+                woke, start = wake_ups(game.pid), time.monotonic()
                 played = shares([game.pid] + server, seconds,
                                 lambda deadline: play_until(desk, window, deadline))
+                note("wake-ups, playing, " + stretch,
+                     (wake_ups(game.pid) - woke) / (time.monotonic() - start))
                 note("game, playing, " + stretch, played[0])
                 note("server, playing, " + stretch, played[1] - base[0] if sound else 0)
             note("resident memory after play", memory_kib(game.pid, "VmRSS") / 1024)
@@ -262,6 +273,7 @@ def main():
             server = f["server, %s, %s" % (state, stretch)]
             total = [g + v for g, v in zip(game, server)]
             rows += [("game, %s (%s)" % (state, stretch), game, "%"),
+                     ("  main thread's wake-ups", f["wake-ups, %s, %s" % (state, stretch)], "/s"),
                      ("  server for its stream", server, "%"),
                      ("  game + server", total, "%"),
                      ("  ... / timers probe, same round",

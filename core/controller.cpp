@@ -132,6 +132,26 @@ void OnTick(GameState& state, GameHost& host, int id) {
     }
 }
 
+TickEffect TickEffectOf(const GameState& state, int id) {
+    switch (id) {
+    case LeftTimer:
+        return state.leftHeld && state.playerX != 0 ? TickEffect::Some : TickEffect::Nothing;
+    case RightTimer:
+        return state.rightHeld && state.playerX != PlayerMaxX ? TickEffect::Some
+                                                              : TickEffect::Nothing;
+    case RenderTimer:
+        return TickEffect::ComposeOnly;
+    case FrameTimer: // turns the frame
+    case FallTimer:
+    case SpawnTimer:
+    case ClockTimer:
+    case BlinkTimer:
+        return TickEffect::Some;
+    default:
+        return TickEffect::Nothing;
+    }
+}
+
 std::optional<std::size_t> OnTickUntilNotice(GameState& state, GameHost& host, int id) {
     if (id == FallTimer) {
         return FallStepUntilNotice(state, host);

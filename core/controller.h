@@ -19,6 +19,17 @@ void OnKeyUp(GameState& state, GameHost& host, int key);
 // One tick of timer `id`; unknown ids do nothing.
 void OnTick(GameState& state, GameHost& host, int id);
 
+// What `OnTick(state, host, id)` would do, told without running it, so that a front
+// end may pass over a tick that would leave everything as it is.
+enum class TickEffect {
+    Nothing,     // no change of state and no call on the host
+    ComposeOnly, // no change of state; one call on the host, ComposeFrame
+    Some,        // anything else, or not known without running it
+};
+// Nothing: a movement tick without its arrow held or at its edge, or an unknown id;
+// ComposeOnly: the render tick.
+TickEffect TickEffectOf(const GameState& state, int id);
+
 // As OnTick, for a front end whose notice cannot block: a hit stops the fall pass
 // right after the hit sequence, and the slot it returns goes to ResumeFallStep
 // (drops.h) once the notice is dismissed.

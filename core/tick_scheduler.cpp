@@ -60,4 +60,22 @@ std::optional<std::int64_t> TickScheduler::NextDueMs() const {
     return next;
 }
 
+std::optional<std::int64_t> TickScheduler::DueMs(int id) const {
+    if (!IsActive(id)) {
+        return std::nullopt;
+    }
+    return timers_[std::size_t(id)].dueMs;
+}
+
+void TickScheduler::PassOver(int id, std::int64_t nowMs) {
+    if (!IsActive(id)) {
+        return;
+    }
+    Timer& timer = timers_[std::size_t(id)];
+    if (timer.dueMs <= nowMs) {
+        timer.dueMs += ((nowMs - timer.dueMs) / timer.periodMs + 1) * timer.periodMs;
+    }
+    // Due later than it was: the earliest due time known stays a true lower bound.
+}
+
 } // namespace quarvel

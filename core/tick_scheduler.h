@@ -32,6 +32,14 @@ public:
     }
     // When the next tick of any timer falls due; none while every timer is stopped.
     std::optional<std::int64_t> NextDueMs() const;
+    // When the timer's next tick falls due; none while it is stopped.
+    std::optional<std::int64_t> DueMs(int id) const;
+
+    // Passes over the ticks of timer `id` due by `nowMs` without delivering them, for
+    // a caller that knows they would change nothing: its next tick falls due on the
+    // timer's own grid, whole periods on from where it was due, as if each had been
+    // delivered in time. A timer not yet due, stopped, or unknown is left as it is.
+    void PassOver(int id, std::int64_t nowMs);
 
 private:
     struct Timer {

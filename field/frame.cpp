@@ -1,7 +1,9 @@
-// Frame composition: fill, drops in slot order, then the player over them. The
-// buffer is redrawn only when what it shows changed, and only the rectangles of
-// pictures that moved, appeared or vanished are reported for repainting.
+// Frame composition: fill, drops in slot order, then the player over them. Only the
+// rectangles of pictures that moved, appeared or vanished are redrawn, and their
+// union is reported for repainting.
 #include "field/frame.h"
+
+#include <cstring>
 
 namespace quarvel {
 namespace {
@@ -44,6 +46,38 @@ void Draw(Image& target, const PlacedSprite& placed, const SpriteSet& sprites) {
     }
 }
 
+// Where each picture of the scene lies; empty where nothing is drawn.
+using SceneRects = std::array<Rect, DropSlots + 1>;
+
+SceneRects RectsOf(const Scene& scene, const SpriteSet& sprites) {
+    SceneRects rects;
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        rects[i] = RectOf(scene[i], sprites);
+    }
+    return rects;
+}
+
+// The field within `area` alone, drawn as a whole composition would draw it there:
+// the fill, then every picture in order, clipped to the area.
+void Redraw(Image& target, const Rect& area, Pixel background, const Scene& scene,
+            const SceneRects& rects, const SpriteSet& sprites) {
+    if (area.Empty()) {
+        return;
+    }
+    Image part = Image::Wrap(target.Row(area.y) + area.x, area.width, area.height, target.Stride());
+    part.Fill(background);
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        if (!rects[i].Intersected(area).Empty()) {
+            Draw(part, {scene[i].sprite, scene[i].x - area.x, scene[i].y - area.y}, sprites);
+        }
+    }
+}
+
+// Beyond this many changed places, or once they cover as much as the rectangle around
+// them all, that one rectangle is redrawn instead: a pass over the scene per place
+// costs more than the pixels it saves.
+constexpr std::size_t MostPlacesRedrawnApart = 12;
+
 } // namespace
 
 Scene SceneOf(const GameState& state) {
@@ -60,37 +94,64 @@ Scene SceneOf(const GameState& state) {
 
 Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const GameState& state,
                   const SpriteSet& sprites) {
-    const bool first = !buffer.composed;
     if (buffer.image.IsNull()) {
         if (clientSize.Empty()) {
             return {};
         }
         buffer.image = Image(clientSize.width, clientSize.height);
     }
+    const Rect bounds = buffer.image.Bounds();
     const Scene scene = SceneOf(state);
-    Rect changed;
-    if (first || windowColour != buffer.background) {
-        changed = buffer.image.Bounds();
-    } else {
-        for (std::size_t i = 0; i < scene.size(); ++i) {
-            if (scene[i] != buffer.shown[i]) {
-                changed = changed.United(RectOf(buffer.shown[i], sprites))
-                              .United(RectOf(scene[i], sprites));
-            }
-        }
-        changed = changed.Intersected(buffer.image.Bounds());
-        if (changed.Empty()) {
-            return {};
-        }
+    if (!buffer.composed || windowColour != buffer.background) {
+        Redraw(buffer.image, bounds, windowColour, scene, RectsOf(scene, sprites), sprites);
+        buffer.shown = scene;
+        buffer.background = windowColour;
+        buffer.composed = true;
+        return bounds;
     }
 
-    buffer.image.Fill(windowColour);
-    for (const PlacedSprite& placed : scene) {
-        Draw(buffer.image, placed, sprites);
+    // The most common composition: nothing moved. Compared as bytes, in a few wide
+    // steps, which places without padding allow.
+    static_assert(sizeof(PlacedSprite) == 3 * sizeof(int) &&
+                  sizeof(Scene) == sizeof(PlacedSprite) * (DropSlots + 1));
+    if (std::memcmp(scene.data(), buffer.shown.data(), sizeof(Scene)) == 0) {
+        return {};
+    }
+
+    // Each picture that changed is redrawn where it was and where it is now, with
+    // everything that overlaps those places; pixels elsewhere are already right.
+    std::array<Rect, MostPlacesRedrawnApart> places;
+    std::size_t placeCount = 0;
+    long long placesArea = 0;
+    Rect changed;
+    for (std::size_t i = 0; i < scene.size(); ++i) {
+        if (scene[i] != buffer.shown[i]) {
+            const Rect place = RectOf(buffer.shown[i], sprites)
+                                   .United(RectOf(scene[i], sprites))
+                                   .Intersected(bounds);
+            if (!place.Empty()) {
+                if (placeCount < places.size()) {
+                    places[placeCount] = place;
+                }
+                ++placeCount;
+                placesArea += static_cast<long long>(place.width) * place.height;
+                changed = changed.United(place);
+            }
+        }
+    }
+    if (placeCount == 0) {
+        return {};
+    }
+    const SceneRects rects = RectsOf(scene, sprites);
+    if (placeCount > MostPlacesRedrawnApart ||
+        placesArea >= static_cast<long long>(changed.width) * changed.height) {
+        Redraw(buffer.image, changed, windowColour, scene, rects, sprites);
+    } else {
+        for (std::size_t i = 0; i < placeCount; ++i) {
+            Redraw(buffer.image, places[i], windowColour, scene, rects, sprites);
+        }
     }
     buffer.shown = scene;
-    buffer.background = windowColour;
-    buffer.composed = true;
     return changed;
 }
 

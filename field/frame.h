@@ -39,9 +39,11 @@ struct BackBuffer {
 // The pictures the state calls for, in the order they are drawn.
 Scene SceneOf(const GameState& state);
 
-// Draws the whole field into the buffer and returns the rectangle whose pixels may
-// have changed since the last composition: empty when nothing did, the whole buffer
-// the first time. Nothing is drawn while the client area is empty and no buffer exists.
+// Brings the buffer to the field the state calls for, pixel for pixel as a whole
+// redraw would, redrawing only where pictures moved, appeared or vanished (all of it
+// the first time and when the colour changes), and returns the rectangle whose pixels
+// may have changed: empty when nothing did, the whole buffer the first time. Nothing
+// is drawn while the client area is empty and no buffer exists.
 Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const GameState& state,
                   const SpriteSet& sprites);
 

@@ -40,7 +40,8 @@ MainWindow::MainWindow(ShellServices services)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
-      services_(std::move(services)), timers_(this) {
+      services_(std::move(services)),
+      timers_(this, [this](int id) { return TickChangesNothing(id); }) {
     setObjectName(QStringLiteral("Quarvel"));
     setWindowTitle(QString::fromUtf8(WindowTitle.data(), int(WindowTitle.size())));
     setFixedSize(FieldWidth, FieldHeight);
@@ -69,7 +70,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
+    timers_.PassOverIdle();
     OnKeyDown(state_, *this, key);
+    timers_.Aim();
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent* event) {
@@ -80,17 +83,37 @@ void MainWindow::keyReleaseEvent(QKeyEvent* event) {
     }
     // A held key repeats its presses only; it is released once, at the end.
     if (!event->isAutoRepeat()) {
+        timers_.PassOverIdle();
         OnKeyUp(state_, *this, key);
+        timers_.Aim();
     }
 }
 
 void MainWindow::timerEvent(QTimerEvent* event) {
-    const int id = timers_.IdOf(event->timerId());
-    if (id < 0) {
+    if (!timers_.IsWakeUp(*event)) {
         QWidget::timerEvent(event);
         return;
     }
-    OnTick(state_, *this, id);
+    timers_.Dispatch([this](int id) {
+        if (watchTicks_) {
+            watchTicks_(id);
+        }
+        OnTick(state_, *this, id);
+    });
+}
+
+bool MainWindow::TickChangesNothing(int id) const {
+    switch (TickEffectOf(state_, id)) {
+    case TickEffect::Nothing:
+        return true;
+    case TickEffect::ComposeOnly:
+        // The composition would report nothing: the buffer shows this very scene.
+        return buffer_.composed && buffer_.background == windowColour_ &&
+               buffer_.shown == SceneOf(state_);
+    case TickEffect::Some:
+        break;
+    }
+    return false;
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -147,6 +170,8 @@ void MainWindow::ShowDeathNotice() {
         QMessageBox::NoIcon, QString::fromUtf8(NoticeCaption.data(), int(NoticeCaption.size())),
         QString::fromUtf8(NoticeText.data(), int(NoticeText.size())), QMessageBox::Ok, this);
     notice.button(QMessageBox::Ok)->setIcon(QIcon()); // no icon anywhere, the button's included
+    // The hit has changed what the ticks do; the notice's own loop delivers them.
+    timers_.Aim();
     notice.exec();
 }
 
@@ -156,7 +181,9 @@ int MainWindow::Random() {
 
 void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
+        timers_.PassOverIdle();
         windowColour_ = palette().color(QPalette::Base).rgb();
+        timers_.Aim();
     } else if (event->type() == QEvent::WindowStateChange && statusBar_ != nullptr) {
         // Minimising and restoring keep the size here, so no size event comes; the game
         // lays its status bar out on both as on the size event they would be elsewhere,

@@ -46,6 +46,8 @@ public:
     // Lets a test put drops where it needs them.
     GameState& State() { return state_; }
     const WindowTimers& Timers() const { return timers_; }
+    // Lets a test see every tick delivered, just before it runs.
+    void WatchTicks(std::function<void(int id)> watch) { watchTicks_ = std::move(watch); }
     const SpriteSet& Sprites() const { return sprites_; }
 
 protected:
@@ -67,6 +69,10 @@ private:
     void ShowDeathNotice() override;
     int Random() override;
 
+    // Whether a tick of timer `id` delivered now would change nothing: not the state,
+    // and not the back buffer, so that it need not wake the process.
+    bool TickChangesNothing(int id) const;
+
     ShellServices services_;
     GameState state_;
     WindowTimers timers_;
@@ -77,6 +83,7 @@ private:
     Pixel windowColour_ = 0;
     PauseOverlay* overlay_ = nullptr;
     StatusBar* statusBar_ = nullptr;
+    std::function<void(int)> watchTicks_;
 };
 
 } // namespace quarvel

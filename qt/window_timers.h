@@ -1,14 +1,24 @@
-// The main window's eight timers, by id: a start restarts the period, periods below
-// the 10 ms floor are raised to it, and a timer never has more than one tick pending.
+// The main window's eight timers, by id, with the rules of the platform's window
+// timers (a start restarts the period, periods below the 10 ms floor are raised to
+// it, a timer never has more than one tick pending). They are kept by one
+// TickScheduler and woken by one precise Qt timer, aimed at the next tick that can
+// change something: a tick that would change nothing is passed over on its timer's
+// grid, so the process does not wake for it and every tick delivered comes when it
+// would have come had all been delivered.
 #pragma once
 
-#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
 
 #include <QBasicTimer>
 
 #include "core/game_state.h"
+#include "core/tick_scheduler.h"
 
 class QObject;
+class QTimerEvent;
 
 namespace quarvel {
 
@@ -16,7 +26,9 @@ class WindowTimers {
 public:
     static constexpr int FloorMs = TimerFloorMs;
 
-    explicit WindowTimers(QObject* owner) : owner_(owner) {}
+    // `changesNothing(id)` tells whether a tick of `id` delivered now would change
+    // nothing at all; the timer events go to `owner`, which hands them to Dispatch.
+    WindowTimers(QObject* owner, std::function<bool(int id)> changesNothing);
 
     void Start(int id, int periodMs);
     // Stopping a stopped timer, or an unknown id, does nothing.
@@ -25,13 +37,31 @@ public:
     bool IsActive(int id) const;
     // The period the timer runs at, after the floor; 0 when it is stopped.
     int PeriodMs(int id) const;
-    // The id of the timer behind a timer event, or -1 when it is none of ours.
-    int IdOf(int timerEventId) const;
+
+    // True for the timer event that wakes the ticks.
+    bool IsWakeUp(const QTimerEvent& event) const;
+    // Delivers to `tick`, in id order, every tick due now, passes over those that
+    // would change nothing, and aims the wake-up again. A tick taken here is never
+    // delivered twice, also when `tick` runs a nested event loop that dispatches.
+    void Dispatch(const std::function<void(int id)>& tick);
+
+    // Call before anything outside the ticks changes what a tick would do (a key, a
+    // palette): the ticks that fell due meanwhile, which changed nothing, pass.
+    void PassOverIdle();
+    // Call after such a change: the wake-up is aimed at the next tick that can
+    // change something, and stopped while there is none.
+    void Aim();
 
 private:
+    std::int64_t NowMs() const;
+
     QObject* owner_;
-    std::array<QBasicTimer, TimerCount> timers_;
-    std::array<int, TimerCount> periods_{};
+    std::function<bool(int)> changesNothing_;
+    TickScheduler scheduler_;
+    const std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
+    QBasicTimer wakeUp_;
+    // Where the running wake-up is aimed; none once it has fired.
+    std::optional<std::int64_t> aimedAtMs_;
 };
 
 } // namespace quarvel

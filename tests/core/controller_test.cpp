@@ -1,6 +1,8 @@
 // Space in every phase, the arrows' held flags, and what each timer's tick does,
 // with the exact calls made to the host.
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 #include "core/controller.h"
@@ -201,6 +203,79 @@ TEST(Controller, ClockRenderAndBlinkTicks) {
               (std::vector<Call>{testing::ComposeFrameCall, testing::ShowPauseOverlayCall,
                                  testing::HidePauseOverlayCall, testing::ShowPauseOverlayCall}));
     EXPECT_EQ(state.blinkShow, 0);
+}
+
+} // namespace
+} // namespace quarvel
+
+namespace quarvel {
+namespace {
+
+bool SameState(const GameState& a, const GameState& b) {
+    if (a.playerX != b.playerX || a.frame != b.frame || a.leftHeld != b.leftHeld ||
+        a.rightHeld != b.rightHeld || a.running != b.running || a.paused != b.paused ||
+        a.dead != b.dead || a.score != b.score || a.seconds != b.seconds || a.best != b.best ||
+        a.blinkShow != b.blinkShow) {
+        return false;
+    }
+    for (std::size_t slot = 0; slot < DropSlots; ++slot) {
+        const Drop& x = a.drops[slot];
+        const Drop& y = b.drops[slot];
+        if (x.x != y.x || x.y != y.y || x.speed != y.speed || x.active != y.active) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What each tick would do, judged by running it.
+TickEffect EffectSeen(const GameState& before, const GameState& after, const RecordingHost& host) {
+    if (!SameState(before, after)) {
+        return TickEffect::Some;
+    }
+    if (host.calls.empty()) {
+        return TickEffect::Nothing;
+    }
+    return host.calls == std::vector<Call>{testing::ComposeFrameCall} ? TickEffect::ComposeOnly
+                                                                      : TickEffect::Some;
+}
+
+// The claim is checked against the tick itself over many states and every id: what is
+// told for a movement, render or unknown tick is exactly what running it does; for
+// the others nothing less than Some is told.
+TEST(Controller, TheEffectToldOfATickIsWhatTheTickDoes) {
+    std::mt19937 random(13);
+    auto below = [&](int n) { return int(random() % unsigned(n)); };
+    const int edges[] = {-3, 0, 1, 2, 3, PlayerStartX, PlayerMaxX - 2, PlayerMaxX, PlayerMaxX + 1};
+    for (int round = 0; round < 3000; ++round) {
+        GameState state = StateIn(Phase(below(4)));
+        state.playerX = below(2) ? edges[below(9)] : below(PlayerMaxX + 1);
+        state.frame = below(FrameCount);
+        state.leftHeld = state.dead ? 0 : below(2);
+        state.rightHeld = state.dead ? 0 : below(2);
+        state.blinkShow = below(2);
+        state.score = below(50);
+        state.best = below(50);
+        for (int n = below(4); n > 0; --n) {
+            state.drops[std::size_t(below(int(DropSlots)))] = {below(220), below(330) - 5,
+                                                               1 + below(6), 1};
+        }
+        for (int id = -1; id <= TimerCount; ++id) {
+            GameState after = state;
+            RecordingHost host;
+            host.randomValues.assign(8, below(1000));
+            OnTick(after, host, id);
+            const TickEffect seen = EffectSeen(state, after, host);
+            const TickEffect told = TickEffectOf(state, id);
+            const bool judged = id == LeftTimer || id == RightTimer || id == RenderTimer ||
+                                id < 0 || id >= TimerCount;
+            if (judged) {
+                ASSERT_EQ(told, seen) << "id " << id << " at x " << state.playerX;
+            } else {
+                ASSERT_EQ(told, TickEffect::Some) << "id " << id;
+            }
+        }
+    }
 }
 
 } // namespace

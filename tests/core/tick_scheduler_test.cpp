@@ -79,6 +79,36 @@ TEST(TickScheduler, NextDueIsTheEarliestOfTheRunningTimers) {
     EXPECT_EQ(timers.NextDueMs(), 1005);
 }
 
+// Ticks passed over keep the timer on its grid: the next one delivered comes when it
+// would have come had each been delivered in time; a tick delivered late still
+// counts its period from then.
+TEST(TickScheduler, PassingOverKeepsTheGridAndDeliveringLateStillRestartsIt) {
+    TickScheduler timers;
+    timers.Start(LeftTimer, 1, 3);
+    timers.Start(RenderTimer, 10, 3);
+    EXPECT_EQ(timers.DueMs(LeftTimer), 13);
+    timers.PassOver(LeftTimer, 12);
+    EXPECT_EQ(timers.DueMs(LeftTimer), 13) << "not due yet: left as it is";
+    timers.PassOver(LeftTimer, 13);
+    EXPECT_EQ(timers.DueMs(LeftTimer), 23);
+    timers.PassOver(LeftTimer, 57); // 23, 33, 43 and 53 pass
+    EXPECT_EQ(timers.DueMs(LeftTimer), 63);
+    EXPECT_EQ(timers.DueMs(RenderTimer), 13) << "another timer keeps its own tick";
+    EXPECT_EQ(TicksBetween(timers, 57, 63), (std::vector<std::string>{"6@58", "3@63"}));
+    EXPECT_EQ(TicksBetween(timers, 63, 68), (std::vector<std::string>{"6@68"}));
+    EXPECT_EQ(TicksBetween(timers, 77, 80), (std::vector<std::string>{"3@78", "6@78"}))
+        << "late: one tick each, then a period from the late tick";
+    EXPECT_EQ(timers.DueMs(LeftTimer), 88);
+
+    timers.Stop(LeftTimer);
+    timers.PassOver(LeftTimer, 500);
+    timers.PassOver(-1, 500);
+    timers.PassOver(TimerCount, 500);
+    EXPECT_FALSE(timers.DueMs(LeftTimer));
+    EXPECT_FALSE(timers.DueMs(TimerCount));
+    EXPECT_EQ(timers.NextDueMs(), 88);
+}
+
 TEST(TickScheduler, UnknownIdsDoNothing) {
     TickScheduler timers;
     timers.Start(-1, 10, 0);

@@ -351,6 +351,74 @@ TEST_F(Frame, OnlyWhatChangedIsReportedForRepainting) {
     EXPECT_EQ(ComposeFrame(buffer, FieldSize, 0xff000000, state, sprites), Filled(White).Bounds());
 }
 
+// Drops appear, fall, leave and vanish, the player walks (past both edges too), the
+// frame turns, the hit picture comes and goes, the colour changes: after every step
+// the buffer updated in place holds exactly the pixels of a whole composition.
+TEST_F(Frame, AnUpdatedBufferEqualsAWholeCompositionAfterEveryStep) {
+    constexpr Pixel Colours[] = {White, 0xff000000, 0xff336699};
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        auto below = [&](int n) { return int(random() % unsigned(n)); };
+        BackBuffer buffer;
+        GameState state;
+        state.running = 1;
+        Pixel colour = White;
+        for (int step = 0; step < 400; ++step) {
+            switch (below(10)) {
+            case 0:
+            case 1: { // a drop appears, somewhere along the top or anywhere at all
+                Drop& drop = state.drops[std::size_t(below(int(DropSlots)))];
+                drop = {below(FieldWidth + 20) - 20, below(3) == 0 ? below(FieldHeight) : 0,
+                        1 + below(SpeedRange), 1};
+                break;
+            }
+            case 2: // one drop vanishes
+                state.drops[std::size_t(below(int(DropSlots)))].active = 0;
+                break;
+            case 3:
+                state.playerX = below(3) == 0 ? below(PlayerMaxX + 40) - 20 : below(PlayerMaxX + 1);
+                break;
+            case 4:
+                state.frame = below(FrameCount);
+                break;
+            case 5:
+                state.leftHeld = below(2);
+                state.rightHeld = below(2);
+                state.dead = below(3) == 0;
+                break;
+            case 6:
+                if (below(4) == 0) {
+                    colour = Colours[below(3)];
+                }
+                break;
+            default: // the drops fall, some past the bottom
+                for (Drop& drop : state.drops) {
+                    if (drop.active) {
+                        drop.y += drop.speed;
+                        drop.active = drop.y < FieldHeight + 10;
+                    }
+                }
+                break;
+            }
+            const Image before = buffer.image.IsNull() ? Image() : buffer.image.Copy();
+            const Rect changed = ComposeFrame(buffer, FieldSize, colour, state, sprites);
+            ASSERT_EQ(buffer.image, Compose(state, colour)) << "seed " << seed << ", step " << step;
+            if (before.IsNull()) {
+                continue;
+            }
+            // What changed lies within what is reported for repainting.
+            for (int y = 0; y < FieldHeight; ++y) {
+                for (int x = 0; x < FieldWidth; ++x) {
+                    const bool reported = x >= changed.x && x < changed.x + changed.width &&
+                                          y >= changed.y && y < changed.y + changed.height;
+                    ASSERT_TRUE(reported || buffer.image.At(x, y) == before.At(x, y))
+                        << "pixel " << x << "," << y << " at step " << step;
+                }
+            }
+        }
+    }
+}
+
 // One known state, compared pixel for pixel with a committed picture; a differing
 // frame is written out beside the build so a person can look at it.
 TEST_F(Frame, KnownStateMatchesTheGoldenPicture) {

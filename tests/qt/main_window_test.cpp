@@ -45,9 +45,14 @@ class EventLog : public QObject {
 public:
     EventLog(MainWindow* window, std::vector<int> timers)
         : window_(window), timers_(std::move(timers)) {
-        window_->installEventFilter(this);
+        window_->WatchTicks([this](int id) {
+            if (std::find(timers_.begin(), timers_.end(), id) != timers_.end()) {
+                ++ticks_[id];
+                Note(id == BlinkTimer ? "blink" : "tick " + std::to_string(id));
+            }
+        });
     }
-    ~EventLog() override { window_->removeEventFilter(this); }
+    ~EventLog() override { window_->WatchTicks(nullptr); }
 
     std::vector<std::string> entries;
 
@@ -60,13 +65,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::Timer) {
-            const int id = window_->Timers().IdOf(static_cast<QTimerEvent*>(event)->timerId());
-            if (std::find(timers_.begin(), timers_.end(), id) != timers_.end()) {
-                ++ticks_[id];
-                Note(id == BlinkTimer ? "blink" : "tick " + std::to_string(id));
-            }
-        } else if (watched != window_ && event->type() == QEvent::Show) {
+        if (watched != window_ && event->type() == QEvent::Show) {
             Note("show");
         } else if (watched != window_ && event->type() == QEvent::Hide) {
             Note("hide");
@@ -456,7 +455,7 @@ TEST_F(Window, HeldArrowMovesThePlayerOnTicksNoFasterThanTheFloor) {
     // The speeds of the game rest on it: the window's own value is what is under test.
     constexpr int TimerFloor = 10;
     Make();
-    EventLog log(window.get(), {LeftTimer});
+    EventLog log(window.get(), {LeftTimer, FrameTimer});
     constexpr int HoldMs = 200;
     QElapsedTimer held;
     QTest::keyPress(window.get(), Qt::Key_Left);
@@ -477,8 +476,20 @@ TEST_F(Window, HeldArrowMovesThePlayerOnTicksNoFasterThanTheFloor) {
     EXPECT_LE(ticks, elapsed / TimerFloor + 1) << ticks << " ticks in " << elapsed << " ms";
     EXPECT_GE(ticks, elapsed / TimerFloor / 4) << ticks << " ticks in " << elapsed << " ms";
     log.Clear();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.Ticks(LeftTimer) >= 5; }, HoldMs));
-    EXPECT_EQ(window->State().playerX, x) << "released: the ticks go on, the player stands";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.Ticks(FrameTimer) >= 2; }, 1000));
+    EXPECT_EQ(window->State().playerX, x) << "released: the player stands";
+    EXPECT_EQ(log.Ticks(LeftTimer), 0) << "the left ticks would change nothing and are passed over";
+}
+
+TEST_F(Window, WhileNothingMovesOnlyTheFrameTicksAreDelivered) {
+    Make();
+    EventLog log(window.get(), {FrameTimer, LeftTimer, RightTimer, RenderTimer});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.Ticks(FrameTimer) >= 1; }, 1000));
+    log.Clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.Ticks(FrameTimer) >= 3; }, 1000));
+    EXPECT_EQ(log.Ticks(LeftTimer) + log.Ticks(RightTimer) + log.Ticks(RenderTimer), 0)
+        << "no arrow held and the frame composed by its own tick: the others change nothing";
+    EXPECT_TRUE(window->Timers().IsActive(RenderTimer)) << "passed over, not stopped";
 }
 
 TEST_F(Window, MinimisingAndRestoringLayTheStatusBarOutAsSizeEventsWould) {
