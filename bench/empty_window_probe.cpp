@@ -1,13 +1,11 @@
 // A plain Qt window of the game's size with the game's three status texts along its
 // bottom, that prints the monotonic clock, in seconds, once its first paint is done:
 // the yardstick for the game's start-up in measure_game.py.
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
+
+#include "bench/print_clock.h"
 
 namespace {
 
@@ -31,11 +29,7 @@ protected:
                                  Qt::AlignLeft, QString::fromUtf8(StatusTexts[part]));
             }
         }
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("%lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
-        std::fflush(stdout);
-        std::_Exit(0);
+        PrintClockAndExit();
     }
 };
 

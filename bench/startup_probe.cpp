@@ -2,13 +2,10 @@
 // its first frame is painted: the first paint after a tick of the game's timers (the
 // first composition happens on a tick). measure_game.py compares it with
 // empty_window_probe.
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-
 #include <QEvent>
 #include <QWidget>
 
+#include "bench/print_clock.h"
 #include "qt/application.h"
 
 namespace {
@@ -21,11 +18,7 @@ protected:
         } else if (event->type() == QEvent::Paint && ticked_) {
             watched->removeEventFilter(this);
             watched->event(event); // the frame is painted; now say when
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("%lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
-            std::fflush(stdout);
-            std::_Exit(0);
+            PrintClockAndExit();
         }
         return false;
     }

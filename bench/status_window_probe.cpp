@@ -1,9 +1,7 @@
 // A plain Qt window of the game's size with a status bar showing the game's three
 // status texts, printing the monotonic clock in seconds at its first paint: the
 // yardstick for the game's start-up in measure_game.py.
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
+#include <string>
 
 #include <QApplication>
 #include <QLabel>
@@ -13,6 +11,7 @@
 
 #include "core/game_state.h"
 
+#include "bench/print_clock.h"
 #include "field/layout.h"
 #include "field/texts.h"
 
@@ -20,13 +19,7 @@ namespace {
 
 class StatusWindow final : public QWidget {
 protected:
-    void paintEvent(QPaintEvent* /*event*/) override {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("%lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
-        std::fflush(stdout);
-        std::_Exit(0);
-    }
+    void paintEvent(QPaintEvent* /*event*/) override { PrintClockAndExit(); }
 };
 
 } // namespace

@@ -20,7 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class FallTicks final : public QObject {
+class FallTicks final {
 public:
     FallTicks(quarvel::MainWindow& window, double seconds) : window_(window), seconds_(seconds) {}
 
@@ -35,13 +35,11 @@ public:
 
     bool Done() const { return played_ >= seconds_; }
 
-protected:
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() != QEvent::Timer ||
-            window_.Timers().IdOf(static_cast<QTimerEvent*>(event)->timerId()) !=
-                quarvel::FallTimer ||
+    // Sees each tick just before the window runs it.
+    void Saw(int id) {
+        if (id != quarvel::FallTimer ||
             quarvel::PhaseOf(window_.State()) != quarvel::Phase::Playing) {
-            return false;
+            return;
         }
         const Clock::time_point now = Clock::now();
         if (inGame_) {
@@ -52,7 +50,6 @@ protected:
         }
         last_ = now;
         inGame_ = true;
-        return false;
     }
 
 public:
@@ -84,7 +81,7 @@ int main(int argc, char** argv) {
     return quarvel::RunQuarvel(argc, argv, [&](QWidget& shown) {
         auto& window = static_cast<quarvel::MainWindow&>(shown);
         probe = new FallTicks(window, seconds);
-        window.installEventFilter(probe);
+        window.WatchTicks([probe](int id) { probe->Saw(id); });
         // Every half second: dismiss a notice, start a game when none is in play, or
         // report once enough has been played.
         auto* steer = new QTimer(&window);

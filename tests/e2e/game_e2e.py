@@ -193,8 +193,10 @@ def play(quarvel, source, output, standing, hit):
 
         notice = desk.find_window("알림", timeout=60)
         check(notice is not None, "a drop hits the standing player and the notice opens")
-        over = desk.capture(window)
-        check(shows(over, hit, 110, PLAYER_Y, keyed=True), "the hit picture shows where the hit was")
+        # The hit picture comes with the next drawing tick, just after the notice opens.
+        over = wait_for(lambda: (lambda p: p if shows(p, hit, 110, PLAYER_Y, keyed=True) else None)(
+            desk.capture(window)), 2)
+        check(over is not None, "the hit picture shows where the hit was")
         over.save_png(os.path.join(output, "over.png"))
         desk.capture(notice).save_png(os.path.join(output, "notice.png"))
 

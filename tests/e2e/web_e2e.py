@@ -253,8 +253,10 @@ def main():
         is_open, caption, text, buttons = page.notice()
         check(caption == CAPTION and text == NOTICE and buttons == ["OK"],
               "the notice has the caption, the text and one OK button")
-        over = page.field()
-        check(shows(over, hit, PLAYER_X, PLAYER_Y, keyed=True), "the hit picture shows where the hit was")
+        # The hit picture comes with the next drawing tick, just after the notice opens.
+        over = wait_for(lambda: (lambda p: p if shows(p, hit, PLAYER_X, PLAYER_Y, keyed=True) else None)(
+            page.field()), 2)
+        check(over is not None, "the hit picture shows where the hit was")
         over.save_ppm(os.path.join(args.output, "over.ppm"))
         saved = page.stored() or ""
         match = re.fullmatch(r"\[RankScore\]\r?\nScore=(\d+)\r?\n?", saved)

@@ -40,13 +40,24 @@ def wine_env(prefix, base=None):
 
 
 def make_prefix(prefix):
-    shutil.rmtree(prefix, ignore_errors=True)
-    os.makedirs(prefix)
-    env = wine_env(prefix)
-    env.pop("DISPLAY", None)
+    # A first boot of a fresh prefix now and then fails to load Wine's own system
+    # DLLs (status 53) and works when tried again: so one more try, saying so.
+    for attempt in (1, 2):
+        shutil.rmtree(prefix, ignore_errors=True)
+        os.makedirs(prefix)
+        env = wine_env(prefix)
+        env.pop("DISPLAY", None)
+        boot = subprocess.run(["wineboot", "--init"], env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, text=True, errors="replace")
+        if boot.returncode == 0:
+            break
+        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
+        print("wineboot --init ended with status %d:\n%s" % (boot.returncode, boot.stderr[-2000:]),
+              file=sys.stderr)
+        if attempt == 2:
+            raise subprocess.CalledProcessError(boot.returncode, boot.args)
     run = lambda *args: subprocess.run(list(args), env=env, check=True,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    run("wineboot", "--init")
     for key, name, kind, value in SETTINGS:
         run("wine", "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f")
     run("wineserver", "--wait")

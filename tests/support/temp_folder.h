@@ -1,5 +1,5 @@
 // A fresh folder for one test, removed with everything in it afterwards, even when
-// the test made parts of it read-only.
+// the test made parts of it read-only; and whole files read and written as bytes.
 #pragma once
 
 #include <cstdlib>
@@ -8,11 +8,33 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace quarvel::testing {
 
 class TempFolder {
 public:
+#ifdef _WIN32
+    TempFolder() {
+        for (unsigned attempt = 0;; ++attempt) {
+            path_ = std::filesystem::temp_directory_path() /
+                    ("quarvel-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                     std::to_string(::GetTickCount()) + "-" + std::to_string(attempt));
+            if (::CreateDirectoryW(path_.c_str(), nullptr)) {
+                break;
+            }
+        }
+    }
+    ~TempFolder() {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, error)) {
+            ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        std::filesystem::remove_all(path_, error);
+    }
+#else
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "quarvel-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
@@ -27,11 +49,17 @@ public:
         }
         std::filesystem::remove_all(path_, error);
     }
+#endif
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& Path() const {
+        return path_;
+    }
+    // A name in the folder, narrow (UTF-8 on POSIX) or wide.
+    std::filesystem::path operator/(const std::filesystem::path& name) const {
+        return path_ / name;
+    }
 
 private:
     std::filesystem::path path_;

@@ -11,53 +11,15 @@
 #include "record/best_score.h"
 #include "record/file_store.h"
 
+#include "support/temp_folder.h"
+
 namespace quarvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder in the user's temporary folder, removed afterwards with everything
-// in it, read-only files included.
-class TempFolder {
-public:
-    TempFolder() {
-        wchar_t base[MAX_PATH + 1];
-        ::GetTempPathW(MAX_PATH + 1, base);
-        for (unsigned attempt = 0;; ++attempt) {
-            path_ = fs::path(base) /
-                    (L"quarvel-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                     std::to_wstring(::GetTickCount()) + L"-" + std::to_wstring(attempt));
-            if (::CreateDirectoryW(path_.c_str(), nullptr)) {
-                break;
-            }
-        }
-    }
-    ~TempFolder() {
-        std::error_code error;
-        for (const auto& entry : fs::recursive_directory_iterator(path_, error)) {
-            ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
-        }
-        fs::remove_all(path_, error);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    fs::path operator/(const std::wstring& name) const { return path_ / name; }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
 
 std::set<std::wstring> NamesIn(const fs::path& folder) {
     std::set<std::wstring> names;

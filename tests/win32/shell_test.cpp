@@ -9,6 +9,7 @@
 
 #include "field/sprites.h"
 #include "field/texts.h"
+#include "support/temp_folder.h"
 #include "win32/music.h"
 #include "win32/score_files.h"
 #include "win32/sprite_resources.h"
@@ -18,38 +19,8 @@ namespace quarvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempFolder {
-public:
-    TempFolder() {
-        wchar_t base[MAX_PATH + 1];
-        ::GetTempPathW(MAX_PATH + 1, base);
-        for (unsigned attempt = 0;; ++attempt) {
-            path_ = fs::path(base) / (L"quarvel-shell-" + std::to_wstring(::GetCurrentProcessId()) +
-                                      L"-" + std::to_wstring(attempt));
-            if (::CreateDirectoryW(path_.c_str(), nullptr)) {
-                break;
-            }
-        }
-    }
-    ~TempFolder() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    fs::path operator/(const std::wstring& name) const { return path_ / name; }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using testing::TempFolder;
+using testing::WriteBytes;
 
 TEST(WideText, TheSharedTextsBecomeTheSameCharactersInUtf16) {
     EXPECT_EQ(Widen(NoticeCaption), L"\xC54C\xB9BC");
