@@ -1,6 +1,6 @@
 // Frame composition: fill, drops in slot order, then the player over them. Only the
-// rectangles of pictures that moved, appeared or vanished are redrawn, and their
-// union is reported for repainting.
+// rectangles of pictures that moved, appeared or vanished are redrawn, and they and
+// their union are reported for repainting.
 #include "field/frame.h"
 
 #include <cstring>
@@ -76,7 +76,14 @@ void Redraw(Image& target, const Rect& area, Pixel background, const Scene& scen
 // Beyond this many changed places, or once they cover as much as the rectangle around
 // them all, that one rectangle is redrawn instead: a pass over the scene per place
 // costs more than the pixels it saves.
-constexpr std::size_t MostPlacesRedrawnApart = 12;
+constexpr std::size_t MostPlacesRedrawnApart = RedrawnPlaces::Most;
+
+RedrawnPlaces OnePlace(const Rect& place) {
+    RedrawnPlaces redrawn;
+    redrawn.rects[0] = place;
+    redrawn.count = 1;
+    return redrawn;
+}
 
 } // namespace
 
@@ -94,6 +101,7 @@ Scene SceneOf(const GameState& state) {
 
 Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const GameState& state,
                   const SpriteSet& sprites) {
+    buffer.redrawn.count = 0;
     if (buffer.image.IsNull()) {
         if (clientSize.Empty()) {
             return {};
@@ -107,6 +115,7 @@ Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const
         buffer.shown = scene;
         buffer.background = windowColour;
         buffer.composed = true;
+        buffer.redrawn = OnePlace(bounds);
         return bounds;
     }
 
@@ -146,10 +155,13 @@ Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const
     if (placeCount > MostPlacesRedrawnApart ||
         placesArea >= static_cast<long long>(changed.width) * changed.height) {
         Redraw(buffer.image, changed, windowColour, scene, rects, sprites);
+        buffer.redrawn = OnePlace(changed);
     } else {
         for (std::size_t i = 0; i < placeCount; ++i) {
             Redraw(buffer.image, places[i], windowColour, scene, rects, sprites);
         }
+        buffer.redrawn.rects = places;
+        buffer.redrawn.count = placeCount;
     }
     buffer.shown = scene;
     return changed;

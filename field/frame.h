@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "core/game_state.h"
 
@@ -26,6 +27,15 @@ struct PlacedSprite {
 // What the field shows, in drawing order: the drops by slot, then the player.
 using Scene = std::array<PlacedSprite, DropSlots + 1>;
 
+// The rectangles one composition redrew, apart from each other where that was worth
+// it: together they hold every pixel it changed. A front end that can repaint several
+// rectangles repaints these rather than the one rectangle around them.
+struct RedrawnPlaces {
+    static constexpr std::size_t Most = 12;
+    std::array<Rect, Most> rects{};
+    std::size_t count = 0;
+};
+
 // Made by the first composition with a non-empty client size and kept at that size.
 // A front end that wants the pixels in memory of its own sets `image` to a view of
 // that size before the first composition.
@@ -34,6 +44,8 @@ struct BackBuffer {
     Scene shown{};
     Pixel background = 0;
     bool composed = false;
+    // Those of the latest composition; none when it changed nothing.
+    RedrawnPlaces redrawn;
 };
 
 // The pictures the state calls for, in the order they are drawn.
@@ -42,8 +54,9 @@ Scene SceneOf(const GameState& state);
 // Brings the buffer to the field the state calls for, pixel for pixel as a whole
 // redraw would, redrawing only where pictures moved, appeared or vanished (all of it
 // the first time and when the colour changes), and returns the rectangle whose pixels
-// may have changed: empty when nothing did, the whole buffer the first time. Nothing
-// is drawn while the client area is empty and no buffer exists.
+// may have changed: empty when nothing did, the whole buffer the first time. The
+// rectangles it redrew are left in `buffer.redrawn`. Nothing is drawn while the client
+// area is empty and no buffer exists.
 Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const GameState& state,
                   const SpriteSet& sprites);
 

@@ -94,6 +94,14 @@ private:
     bool released_ = false;
 };
 
+// The field changes a few small places a hundred times a second. Through shared
+// memory the X connection waits for the server to finish each transfer before the
+// next paint may begin, a round trip a frame; sending the changed pixels down the
+// socket costs less. A setting of the player's own stands.
+void SendPixelsThroughTheSocket() {
+    ::setenv("QT_XCB_NO_MITSHM", "1", 0);
+}
+
 } // namespace
 
 int RunQuarvel(int argc, char** argv, const std::function<void(QWidget&)>& beforeShow) {
@@ -104,6 +112,7 @@ int RunQuarvel(int argc, char** argv, const std::function<void(QWidget&)>& befor
     KeepScaleWhole();
     // The environment is changed only while this is the process's one thread.
     NameMusicStream();
+    SendPixelsThroughTheSocket();
     std::thread fonts([] { FcInit(); });
     StartupMessages messages(PlatformsToTry(argc, argv), PlatformNamed(argc, argv));
     QApplication app(argc, argv);

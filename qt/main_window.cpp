@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 
 #include "core/controller.h"
@@ -130,7 +131,7 @@ void MainWindow::paintEvent(QPaintEvent* event) {
         painter.fillRect(event->rect(), windowColour_);
         return;
     }
-    PaintFrame(painter, buffer_, event->rect());
+    PaintFrame(painter, buffer_, event->region());
 }
 
 void MainWindow::StartTimer(int id, int periodMs) {
@@ -144,9 +145,17 @@ void MainWindow::StopTimer(int id) {
 void MainWindow::ComposeFrame() {
     const Rect changed =
         quarvel::ComposeFrame(buffer_, {width(), height()}, windowColour_, state_, sprites_);
-    if (!changed.Empty()) {
-        update(changed.x, changed.y, changed.width, changed.height);
+    if (changed.Empty()) {
+        return;
     }
+    // The places apart: the pixels between them go neither through the paint nor to
+    // the display server.
+    QRegion places;
+    for (std::size_t i = 0; i < buffer_.redrawn.count; ++i) {
+        const Rect& place = buffer_.redrawn.rects[i];
+        places += QRect(place.x, place.y, place.width, place.height);
+    }
+    update(places);
 }
 
 void MainWindow::RefreshStatus() {
@@ -165,14 +174,28 @@ void MainWindow::SaveBest(std::int32_t value) {
     quarvel::SaveBest(services_.scoreFile, value);
 }
 
-void MainWindow::ShowDeathNotice() {
-    QMessageBox notice(
+namespace {
+
+QMessageBox* MakeNotice(QWidget* parent) {
+    auto* notice = new QMessageBox(
         QMessageBox::NoIcon, QString::fromUtf8(NoticeCaption.data(), int(NoticeCaption.size())),
-        QString::fromUtf8(NoticeText.data(), int(NoticeText.size())), QMessageBox::Ok, this);
-    notice.button(QMessageBox::Ok)->setIcon(QIcon()); // no icon anywhere, the button's included
+        QString::fromUtf8(NoticeText.data(), int(NoticeText.size())), QMessageBox::Ok, parent);
+    notice->button(QMessageBox::Ok)->setIcon(QIcon()); // no icon anywhere, the button's included
+    return notice;
+}
+
+} // namespace
+
+void MainWindow::ShowDeathNotice() {
+    // Making a message box costs more than many frames (the style makes its button's
+    // pictures), and a game of standing still ends every few seconds: the notice is
+    // made once. Only a fall tick opens it, and those are stopped while it is open.
+    if (notice_ == nullptr) {
+        notice_ = MakeNotice(this);
+    }
     // The hit has changed what the ticks do; the notice's own loop delivers them.
     timers_.Aim();
-    notice.exec();
+    notice_->exec();
 }
 
 int MainWindow::Random() {

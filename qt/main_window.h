@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+class QMessageBox;
+
 #include "core/game_host.h"
 #include "core/game_state.h"
 #include "core/random.h"
@@ -83,6 +85,8 @@ private:
     Pixel windowColour_ = 0;
     PauseOverlay* overlay_ = nullptr;
     StatusBar* statusBar_ = nullptr;
+    // Made at the first hit and kept for the next ones.
+    QMessageBox* notice_ = nullptr;
     std::function<void(int)> watchTicks_;
 };
 

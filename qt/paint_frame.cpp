@@ -10,15 +10,19 @@ QImage ViewOf(const Image& image) {
                   qsizetype(image.Stride()) * qsizetype(sizeof(Pixel)), QImage::Format_RGB32);
 }
 
-void PaintFrame(QPainter& painter, const BackBuffer& buffer, const QRect& exposed) {
+void PaintFrame(QPainter& painter, const BackBuffer& buffer, const QRegion& exposed) {
     const Image& image = buffer.image;
     if (!buffer.composed || image.IsNull()) {
         return;
     }
     const QImage view = ViewOf(image);
-    const QRect area = exposed & view.rect();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(area, view, area);
+    for (const QRect& exposedRect : exposed) {
+        const QRect area = exposedRect & view.rect();
+        if (!area.isEmpty()) {
+            painter.drawImage(area, view, area);
+        }
+    }
 }
 
 } // namespace quarvel

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 #include "field/frame.h"
 
@@ -13,8 +14,9 @@ namespace quarvel {
 // A QImage over the image's pixels, without a copy, read-only; it must not outlive them.
 QImage ViewOf(const Image& image);
 
-// Copies the `exposed` part of the buffer to the painter, whole pixels only, through
-// a view over the buffer's pixels (no copy). Nothing before the first composition.
-void PaintFrame(QPainter& painter, const BackBuffer& buffer, const QRect& exposed);
+// Copies the `exposed` part of the buffer to the painter, rectangle by rectangle,
+// whole pixels only, through a view over the buffer's pixels (no copy). Nothing before
+// the first composition.
+void PaintFrame(QPainter& painter, const BackBuffer& buffer, const QRegion& exposed);
 
 } // namespace quarvel

@@ -346,6 +346,15 @@ TEST_F(Frame, OnlyWhatChangedIsReportedForRepainting) {
     state.frame = 1;
     EXPECT_EQ(ComposeFrame(buffer, FieldSize, White, state, sprites),
               (Rect{PlayerStartX, PlayerY, PlayerWidth, 23}));
+    // Two changes far apart: two places, not the field between them.
+    state.drops[5].y = 50;
+    state.frame = 2;
+    EXPECT_EQ(ComposeFrame(buffer, FieldSize, White, state, sprites),
+              (Rect{30, 46, PlayerStartX + PlayerWidth - 30, PlayerY + 23 - 46}));
+    ASSERT_EQ(buffer.redrawn.count, 2u);
+    EXPECT_EQ(buffer.redrawn.rects[0], (Rect{30, 46, 20, 17 + 4}));
+    EXPECT_EQ(buffer.redrawn.rects[1], (Rect{PlayerStartX, PlayerY, PlayerWidth, 23}));
+    EXPECT_EQ(buffer.image, Compose(state));
     state.drops[6].active = 0;
     EXPECT_EQ(ComposeFrame(buffer, FieldSize, White, state, sprites), (Rect{150, 90, 20, 17}));
     EXPECT_EQ(ComposeFrame(buffer, FieldSize, 0xff000000, state, sprites), Filled(White).Bounds());
@@ -403,14 +412,28 @@ TEST_F(Frame, AnUpdatedBufferEqualsAWholeCompositionAfterEveryStep) {
             const Image before = buffer.image.IsNull() ? Image() : buffer.image.Copy();
             const Rect changed = ComposeFrame(buffer, FieldSize, colour, state, sprites);
             ASSERT_EQ(buffer.image, Compose(state, colour)) << "seed " << seed << ", step " << step;
+            // The places redrawn make up the rectangle reported.
+            const RedrawnPlaces& redrawn = buffer.redrawn;
+            ASSERT_LE(redrawn.count, RedrawnPlaces::Most);
+            Rect united;
+            for (std::size_t i = 0; i < redrawn.count; ++i) {
+                ASSERT_FALSE(redrawn.rects[i].Empty());
+                united = united.United(redrawn.rects[i]);
+            }
+            ASSERT_EQ(united, changed) << "seed " << seed << ", step " << step;
             if (before.IsNull()) {
                 continue;
             }
-            // What changed lies within what is reported for repainting.
+            // What changed lies within the places redrawn, and so within what is
+            // reported for repainting.
             for (int y = 0; y < FieldHeight; ++y) {
                 for (int x = 0; x < FieldWidth; ++x) {
-                    const bool reported = x >= changed.x && x < changed.x + changed.width &&
-                                          y >= changed.y && y < changed.y + changed.height;
+                    bool reported = false;
+                    for (std::size_t i = 0; i < redrawn.count; ++i) {
+                        const Rect& place = redrawn.rects[i];
+                        reported = reported || (x >= place.x && x < place.x + place.width &&
+                                                y >= place.y && y < place.y + place.height);
+                    }
                     ASSERT_TRUE(reported || buffer.image.At(x, y) == before.At(x, y))
                         << "pixel " << x << "," << y << " at step " << step;
                 }

@@ -39,6 +39,16 @@ TEST(PaintFrame, CopiesTheExposedPartAndScalesByWholePixels) {
     EXPECT_EQ(window.copy(0, 0, 20, 20), field.copy(0, 0, 20, 20));
     EXPECT_EQ(window.pixel(25, 25), 0xff0000ffu);
 
+    // An exposed region of two rectangles: those two, and nothing between them.
+    window.fill(0xff0000ff);
+    {
+        QPainter painter(&window);
+        PaintFrame(painter, buffer, QRegion(0, 0, 20, 20) + QRegion(100, 300, 30, 30));
+    }
+    EXPECT_EQ(window.copy(0, 0, 20, 20), field.copy(0, 0, 20, 20));
+    EXPECT_EQ(window.copy(100, 300, 30, 30), field.copy(100, 300, 30, 30));
+    EXPECT_EQ(window.pixel(60, 150), 0xff0000ffu);
+
     QImage dense(Client * 2, QImage::Format_RGB32);
     dense.setDevicePixelRatio(2);
     {
