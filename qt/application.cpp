@@ -97,7 +97,7 @@ private:
 // The field changes a few small places a hundred times a second. Through shared
 // memory the X connection waits for the server to finish each transfer before the
 // next paint may begin, a round trip a frame; sending the changed pixels down the
-// socket costs less. A setting of the player's own stands.
+// socket costs less. Left as it is where the player has set it.
 void SendPixelsThroughTheSocket() {
     ::setenv("QT_XCB_NO_MITSHM", "1", 0);
 }
