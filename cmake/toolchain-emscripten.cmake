@@ -1,5 +1,5 @@
 # Builds for the browser with the system's Emscripten:
-#   cmake -S . -B build/web-release -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-emscripten.cmake
+#   cmake -S . -B build/release-web -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-emscripten.cmake
 # Emscripten's own platform file does the work; this adds what a machine whose `node`
 # is not the one Emscripten was packaged with needs.
 

@@ -73,11 +73,6 @@ void Redraw(Image& target, const Rect& area, Pixel background, const Scene& scen
     }
 }
 
-// Beyond this many changed places, or once they cover as much as the rectangle around
-// them all, that one rectangle is redrawn instead: a pass over the scene per place
-// costs more than the pixels it saves.
-constexpr std::size_t MostPlacesRedrawnApart = RedrawnPlaces::Most;
-
 RedrawnPlaces OnePlace(const Rect& place) {
     RedrawnPlaces redrawn;
     redrawn.rects[0] = place;
@@ -129,7 +124,7 @@ Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const
 
     // Each picture that changed is redrawn where it was and where it is now, with
     // everything that overlaps those places; pixels elsewhere are already right.
-    std::array<Rect, MostPlacesRedrawnApart> places;
+    RedrawnPlaces& places = buffer.redrawn;
     std::size_t placeCount = 0;
     long long placesArea = 0;
     Rect changed;
@@ -139,8 +134,8 @@ Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const
                                    .United(RectOf(scene[i], sprites))
                                    .Intersected(bounds);
             if (!place.Empty()) {
-                if (placeCount < places.size()) {
-                    places[placeCount] = place;
+                if (placeCount < RedrawnPlaces::Most) {
+                    places.rects[placeCount] = place;
                 }
                 ++placeCount;
                 placesArea += static_cast<long long>(place.width) * place.height;
@@ -152,16 +147,15 @@ Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const
         return {};
     }
     const SceneRects rects = RectsOf(scene, sprites);
-    if (placeCount > MostPlacesRedrawnApart ||
+    if (placeCount > RedrawnPlaces::Most ||
         placesArea >= static_cast<long long>(changed.width) * changed.height) {
         Redraw(buffer.image, changed, windowColour, scene, rects, sprites);
-        buffer.redrawn = OnePlace(changed);
+        places = OnePlace(changed);
     } else {
         for (std::size_t i = 0; i < placeCount; ++i) {
-            Redraw(buffer.image, places[i], windowColour, scene, rects, sprites);
+            Redraw(buffer.image, places.rects[i], windowColour, scene, rects, sprites);
         }
-        buffer.redrawn.rects = places;
-        buffer.redrawn.count = placeCount;
+        places.count = placeCount;
     }
     buffer.shown = scene;
     return changed;

@@ -29,7 +29,10 @@ using Scene = std::array<PlacedSprite, DropSlots + 1>;
 
 // The rectangles one composition redrew, apart from each other where that was worth
 // it: together they hold every pixel it changed. A front end that can repaint several
-// rectangles repaints these rather than the one rectangle around them.
+// rectangles repaints these rather than the one rectangle around them. Beyond `Most`
+// changed places, or once they cover as much as the rectangle around them all, that
+// one rectangle is redrawn instead: a pass over the scene per place costs more than the
+// pixels it saves.
 struct RedrawnPlaces {
     static constexpr std::size_t Most = 12;
     std::array<Rect, Most> rects{};

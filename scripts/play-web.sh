@@ -6,9 +6,8 @@ set -euo pipefail
 . "$(dirname "$0")/setup.sh"
 
 quarvel_install_packages web
-export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-quarvel_build "$QUARVEL_ROOT/build/web-release" \
-    -DCMAKE_TOOLCHAIN_FILE="$QUARVEL_ROOT/cmake/toolchain-emscripten.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUARVEL_WEB_DIR="$QUARVEL_ROOT/build/web"
+# The same build folder and options as ./release's page.
+quarvel_build_web "$QUARVEL_ROOT/build/release-web" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DQUARVEL_BENCHMARKS=OFF -DQUARVEL_WEB_DIR="$QUARVEL_ROOT/build/web"
 echo "quarvel: the page is in $QUARVEL_ROOT/build/web; open the address below in a browser"
 exec python3 "$QUARVEL_ROOT/web/serve.py" "$QUARVEL_ROOT/build/web"

@@ -110,3 +110,12 @@ quarvel_build() {
     cmake -S "$QUARVEL_ROOT" -B "$dir" "${generator[@]}" "$@"
     cmake --build "$dir" --parallel "$(nproc)"
 }
+
+# quarvel_build_web DIR [cmake options...]: the browser version, with Emscripten.
+quarvel_build_web() {
+    # Emscripten's tools run on Node and look for Debian's Node modules there.
+    export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+    local dir=$1
+    shift
+    quarvel_build "$dir" -DCMAKE_TOOLCHAIN_FILE="$QUARVEL_ROOT/cmake/toolchain-emscripten.cmake" "$@"
+}

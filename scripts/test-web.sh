@@ -6,10 +6,7 @@ set -euo pipefail
 . "$(dirname "$0")/setup.sh"
 
 quarvel_install_packages web
-# Emscripten's tools run on Node and look for Debian's Node modules there.
-export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-quarvel_build "$QUARVEL_ROOT/build/test-web" \
-    -DCMAKE_TOOLCHAIN_FILE="$QUARVEL_ROOT/cmake/toolchain-emscripten.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_WERROR=ON -DBUILD_TESTING=ON
+quarvel_build_web "$QUARVEL_ROOT/build/test-web" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_WERROR=ON \
+    -DBUILD_TESTING=ON
 ctest --test-dir "$QUARVEL_ROOT/build/test-web" --output-on-failure --parallel "$(nproc)"
 cat "$QUARVEL_ROOT/build/test-web/test-output/e2e_web/budgets.txt"
