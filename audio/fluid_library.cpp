@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <initializer_list>
+#include <mutex>
 
 namespace quarvel {
 namespace {
@@ -82,11 +83,25 @@ void SilenceAlsa() {
     ::dlclose(alsa);
 }
 
-FluidLibrary* Load() {
-    // Kept open for the life of the process, as the music is.
-    void* library = ::dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
-    static FluidLibrary functions;
-    if (library == nullptr || !FindAll(library, functions)) {
+struct Opened {
+    std::mutex lock;
+    void* handle = nullptr;
+    FluidLibrary functions;
+    const FluidLibrary* library = nullptr;
+    bool tried = false;
+};
+
+// Never destroyed: the audio thread may still be finishing with it as the process ends.
+Opened& TheLibrary() {
+    static Opened* const opened = new Opened;
+    return *opened;
+}
+
+const FluidLibrary* Load(Opened& opened) {
+    // Local: nothing else in the process binds to its symbols, so that it can go again.
+    opened.handle = ::dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
+    FluidLibrary& functions = opened.functions;
+    if (opened.handle == nullptr || !FindAll(opened.handle, functions)) {
         return nullptr;
     }
     if (!ShowSynthLog) {
@@ -102,8 +117,24 @@ FluidLibrary* Load() {
 } // namespace
 
 const FluidLibrary* Fluid() {
-    static const FluidLibrary* const library = Load();
-    return library;
+    Opened& opened = TheLibrary();
+    const std::lock_guard<std::mutex> hold(opened.lock);
+    if (!opened.tried) {
+        opened.tried = true;
+        opened.library = Load(opened);
+    }
+    return opened.library;
+}
+
+void UnloadFluid() {
+    Opened& opened = TheLibrary();
+    const std::lock_guard<std::mutex> hold(opened.lock);
+    opened.tried = true;
+    opened.library = nullptr;
+    if (opened.handle != nullptr) {
+        ::dlclose(opened.handle);
+        opened.handle = nullptr;
+    }
 }
 
 } // namespace quarvel

@@ -32,7 +32,14 @@ struct FluidLibrary {
 };
 
 // The library with every function found, its messages silenced together with the
-// sound system's own; null when it is not installed. Loaded once, by the first call.
+// sound system's own; null when it is not installed, or once unloaded. Loaded once,
+// by the first call.
 const FluidLibrary* Fluid();
+
+// Unloads the library, and the libraries that only it brought in, for the rest of the
+// process: a repeating tune needs the synthesiser only until its pass is kept, and its
+// libraries are some megabytes of the game's memory. Call once nothing made with the
+// library is left and nothing holds its functions; Fluid() is null from then on.
+void UnloadFluid();
 
 } // namespace quarvel

@@ -164,11 +164,28 @@ MusicSources DefaultMusicSources() {
 // output first, so that nothing renders from what is being released.
 struct Music::Parts {
     const FluidLibrary* fluid = Fluid();
+    AfterSynthesis after = AfterSynthesis::KeepLibrary;
+    int sampleRate = 44100;
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     fluid_player_t* player = nullptr;
     fluid_audio_driver_t* driver = nullptr;
     std::unique_ptr<PulseOutput> pulse;
+
+    // Once the output replays the kept pass: on its thread, which then touches none of this.
+    void ReleaseSynthesiser() {
+        fluid->fluid_player_stop(player);
+        fluid->delete_fluid_player(player);
+        fluid->delete_fluid_synth(synth);
+        fluid->delete_fluid_settings(settings);
+        player = nullptr;
+        synth = nullptr;
+        settings = nullptr;
+        if (after == AfterSynthesis::UnloadLibrary) {
+            fluid = nullptr;
+            UnloadFluid();
+        }
+    }
 
     ~Parts() {
         pulse.reset();
@@ -188,7 +205,8 @@ struct Music::Parts {
     }
 };
 
-Music::Music() : parts_(std::make_unique<Parts>()) {
+Music::Music(AfterSynthesis after) : parts_(std::make_unique<Parts>()) {
+    parts_->after = after;
     const FluidLibrary* fluid = parts_->fluid;
     fluid_settings_t* settings = fluid != nullptr ? fluid->new_fluid_settings() : nullptr;
     parts_->settings = settings;
@@ -211,6 +229,9 @@ Music::Music() : parts_(std::make_unique<Parts>()) {
     // The General MIDI soundfont's samples are recorded at 22 kHz or below: a higher
     // rate would cost twice the work and memory for nothing heard.
     fluid->fluid_settings_setnum(settings, "synth.sample-rate", 22050);
+    double rate = parts_->sampleRate;
+    fluid->fluid_settings_getnum(settings, "synth.sample-rate", &rate);
+    parts_->sampleRate = int(rate);
     // The synthesiser's own drivers (ALSA) at their largest periods: background music
     // needs no low latency.
     fluid->fluid_settings_setint(settings, "audio.period-size", 8192);
@@ -271,13 +292,8 @@ MusicResult Music::OpenOutput(const MusicSources& sources) {
     const FluidLibrary& fluid = *parts.fluid;
     for (const std::string& driver : sources.audioDrivers) {
         if (driver == "pulseaudio") {
-            PulseSource source{&fluid, parts.synth, parts.player, SampleRate(), [&parts] {
-                                   parts.fluid->fluid_player_stop(parts.player);
-                                   parts.fluid->delete_fluid_player(parts.player);
-                                   parts.fluid->delete_fluid_synth(parts.synth);
-                                   parts.player = nullptr;
-                                   parts.synth = nullptr;
-                               }};
+            PulseSource source{&fluid, parts.synth, parts.player, parts.sampleRate,
+                               [&parts] { parts.ReleaseSynthesiser(); }};
             parts.pulse = PulseOutput::Open(std::move(source));
             if (parts.pulse != nullptr) {
                 return MusicPlaying;
@@ -300,9 +316,7 @@ void Music::Render(std::vector<float>& left, std::vector<float>& right) {
 }
 
 int Music::SampleRate() const {
-    double rate = 44100;
-    parts_->fluid->fluid_settings_getnum(parts_->settings, "synth.sample-rate", &rate);
-    return int(rate);
+    return parts_->sampleRate;
 }
 
 namespace {
@@ -325,9 +339,10 @@ void NameMusicStream() {
     SetStreamProperty("media.role", "game");
 }
 
-MusicResult StartMusicWith(const MusicSources& sources, std::unique_ptr<Music>& keep) {
+MusicResult StartMusicWith(const MusicSources& sources, std::unique_ptr<Music>& keep,
+                           AfterSynthesis after) {
     NameMusicStream();
-    auto music = std::make_unique<Music>();
+    auto music = std::make_unique<Music>(after);
     MusicResult result = music->Load(sources);
     if (result == MusicPlaying) {
         result = music->Play();
@@ -366,7 +381,7 @@ GameMusic& TheGameMusic() {
 
 void Prepare(GameMusic& game) {
     std::unique_ptr<Music> music;
-    const int result = StartMusicWith(DefaultMusicSources(), music);
+    const int result = StartMusicWith(DefaultMusicSources(), music, AfterSynthesis::UnloadLibrary);
     if (result != MusicPlaying) {
         // What a failed start had loaded goes back to the system, not only to the heap.
         ::malloc_trim(0);

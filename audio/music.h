@@ -53,11 +53,16 @@ bool IsWholeSoundfont(const std::filesystem::path& path);
 // media role) unless the user has set those properties; call before other threads run.
 void NameMusicStream();
 
+// What becomes of the synthesiser's library when the game's own output has kept the
+// tune's pass and released the synthesiser: kept loaded, or unloaded for the rest of
+// the process (see UnloadFluid), which only the process's one music may ask for.
+enum class AfterSynthesis { KeepLibrary, UnloadLibrary };
+
 // A synthesiser with the tune loaded and set to repeat, and optionally an audio
 // output. Everything it holds is released with it.
 class Music {
 public:
-    Music();
+    explicit Music(AfterSynthesis after = AfterSynthesis::KeepLibrary);
     ~Music();
     Music(const Music&) = delete;
     Music& operator=(const Music&) = delete;
@@ -81,7 +86,8 @@ private:
 
 // Starts the music with `sources`; on success `keep` holds it, playing, otherwise
 // nothing is left open or running.
-MusicResult StartMusicWith(const MusicSources& sources, std::unique_ptr<Music>& keep);
+MusicResult StartMusicWith(const MusicSources& sources, std::unique_ptr<Music>& keep,
+                           AfterSynthesis after = AfterSynthesis::KeepLibrary);
 
 // Begins starting the game's music on a thread of its own, so that the work is done
 // while the program starts; StartMusic then only waits for its answer.

@@ -16,10 +16,8 @@ std::int16_t ToSample(float value) {
 
 RepeatingRender::RepeatingRender(const FluidLibrary& fluid, fluid_synth_t* synth,
                                  fluid_player_t* player, std::size_t maxKeptFrames)
-    : fluid_(fluid), synth_(synth), player_(player), rendered_(std::size_t(BlockFrames) * 2) {
-    // Only the pages written are resident: a short tune costs what it holds.
-    pass_.reserve(maxKeptFrames * 2);
-}
+    : fluid_(fluid), synth_(synth), player_(player), rendered_(std::size_t(BlockFrames) * 2),
+      maxKeptFrames_(maxKeptFrames), pass_(maxKeptFrames) {}
 
 void RepeatingRender::Fill(std::int16_t* out, int frames) {
     int done = 0;
@@ -27,7 +25,7 @@ void RepeatingRender::Fill(std::int16_t* out, int frames) {
         Render(out + 2 * done);
     }
     if (done < frames) {
-        Replay(out + 2 * done, std::size_t(frames - done) * 2);
+        pass_.Read(out + 2 * done, std::size_t(frames - done));
     }
 }
 
@@ -39,25 +37,18 @@ void RepeatingRender::Render(std::int16_t* out) {
     lastTick_ = tick;
     std::transform(rendered_.begin(), rendered_.end(), out, ToSample);
     if (passesBegun_ == 1) {
-        if (pass_.size() + rendered_.size() > pass_.capacity()) {
+        if (pass_.Frames() + BlockFrames > maxKeptFrames_) {
             passesBegun_ = -1;
-            pass_ = {};
+            pass_ = PackedPass(0);
             return;
         }
-        pass_.insert(pass_.end(), out, out + rendered_.size());
+        pass_.Append(out, BlockFrames);
     } else if (passesBegun_ == 2) {
         // This block begins the third pass, as the kept one begins: go on from there.
         replaying_ = true;
-        replayAt_ = rendered_.size();
-    }
-}
-
-void RepeatingRender::Replay(std::int16_t* out, std::size_t samples) {
-    for (std::size_t at = 0; at < samples;) {
-        const std::size_t run = std::min(samples - at, pass_.size() - replayAt_);
-        std::copy_n(pass_.begin() + std::ptrdiff_t(replayAt_), run, out + at);
-        at += run;
-        replayAt_ = (replayAt_ + run) % pass_.size();
+        pass_.Finish();
+        std::int16_t skipped[2 * BlockFrames];
+        pass_.Read(skipped, BlockFrames);
     }
 }
 

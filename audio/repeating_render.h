@@ -1,13 +1,14 @@
 // A repeating tune rendered once: the synthesiser plays the first two passes, the
 // second (which begins with what still rings from the first, exactly as every later
-// pass does) is kept as samples, and from the third pass on the kept samples are
-// replayed and the synthesiser is no longer needed.
+// pass does) is kept as samples, packed without loss, and from the third pass on the
+// kept samples are replayed and the synthesiser is no longer needed.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "audio/fluid_library.h"
+#include "audio/packed_pass.h"
 
 namespace quarvel {
 
@@ -28,17 +29,16 @@ public:
 
 private:
     void Render(std::int16_t* out);
-    void Replay(std::int16_t* out, std::size_t samples);
 
     const FluidLibrary& fluid_;
     fluid_synth_t* synth_;
     fluid_player_t* player_;
     std::vector<float> rendered_;
-    std::vector<std::int16_t> pass_;
+    std::size_t maxKeptFrames_;
+    PackedPass pass_;
     // -1 once the pass proved too long to keep.
     int passesBegun_ = 0;
     int lastTick_ = -1;
-    std::size_t replayAt_ = 0;
     bool replaying_ = false;
 };
 

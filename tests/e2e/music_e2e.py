@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The installed game's music through a private PulseAudio: `cmake --install` into a
 fresh prefix, the game started from another folder finds its tune there and plays
-it as a stream named for the desktop's mixer; a sound server that stops answering
-neither keeps the window from opening nor the process from ending.
+it as a stream named for the desktop's mixer; once a short tune's pass is kept, the
+synthesiser's library leaves the process and the tune plays on; a sound server that
+stops answering neither keeps the window from opening nor the process from ending.
 
 usage: music_e2e.py BUILD_DIR
 Exits 77 (skipped) when no PulseAudio server can be started here."""
@@ -10,6 +11,7 @@ Exits 77 (skipped) when no PulseAudio server can be started here."""
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -48,6 +50,24 @@ def quarvel_stream(desk, timeout):
                 return stream
         return None
     return wait_for(found, timeout, step=0.1)
+
+
+def short_tune():
+    """A standard MIDI file of three piano notes, a second and a half at 120 beats a minute."""
+    events = b"\x00\xff\x51\x03\x07\xa1\x20" + b"\x00\xc0\x00"
+    for note in (60, 64, 67):
+        events += bytes([0, 0x90, note, 100]) + b"\x83\x60" + bytes([0x80, note, 0])
+    events += b"\x00\xff\x2f\x00"
+    return (b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) +
+            b"MTrk" + struct.pack(">I", len(events)) + events)
+
+
+def maps_library(pid, name):
+    try:
+        with open("/proc/%d/maps" % pid) as maps:
+            return name in maps.read()
+    except OSError:
+        return False
 
 
 def start(desk, binary, folder):
@@ -97,6 +117,27 @@ def main():
         if window:
             desk.close_window(window)
         check(ends_within(game, 15), "the game ends when its window is closed")
+        game = None
+
+        # A short tune's second pass is kept within seconds: the synthesiser's library
+        # is then unloaded, and what is heard is the kept pass.
+        short = os.path.join(elsewhere, "short-tune")
+        os.makedirs(short)
+        with open(os.path.join(short, "BGM.mid"), "wb") as tune:
+            tune.write(short_tune())
+        game = start(desk, binary, short)
+        window = desk.find_window("Quarvel", timeout=20)
+        check(quarvel_stream(desk, 20), "the short tune plays")
+        check(wait_for(lambda: not maps_library(game.pid, "libfluidsynth"), 20, step=0.1),
+              "the synthesiser's library leaves the process once the pass is kept")
+        check(not maps_library(game.pid, "libinstpatch"),
+              "and the libraries only it brought in go with it")
+        samples = desk.record_sound(2)
+        check(max((abs(s) for s in samples), default=0) > 300, "the kept pass plays on")
+        check(game.poll() is None, "the game runs on")
+        if window:
+            desk.close_window(window)
+        check(ends_within(game, 15), "and ends when its window is closed")
         game = None
 
         # A sound server that stops answering while the tune plays (here from the
