@@ -5,9 +5,11 @@
 #include <ctime>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegion>
 #include <QTimer>
 
@@ -179,17 +181,24 @@ namespace {
 QMessageBox* MakeNotice(QWidget* parent) {
     auto* notice = new QMessageBox(
         QMessageBox::NoIcon, QString::fromUtf8(NoticeCaption.data(), int(NoticeCaption.size())),
-        QString::fromUtf8(NoticeText.data(), int(NoticeText.size())), QMessageBox::Ok, parent);
-    notice->button(QMessageBox::Ok)->setIcon(QIcon()); // no icon anywhere, the button's included
+        QString::fromUtf8(NoticeText.data(), int(NoticeText.size())), QMessageBox::NoButton,
+        parent);
+    // The standard OK button's own text, on a plain button without a picture: for a
+    // standard button the style looks its picture up in the icon theme, which loads
+    // every image format plugin of the system into the game.
+    QPushButton* ok = notice->addButton(QCoreApplication::translate("QPlatformTheme", "OK"),
+                                        QMessageBox::AcceptRole);
+    notice->setDefaultButton(ok);
+    notice->setEscapeButton(ok);
     return notice;
 }
 
 } // namespace
 
 void MainWindow::ShowDeathNotice() {
-    // Making a message box costs more than many frames (the style makes its button's
-    // pictures), and a game of standing still ends every few seconds: the notice is
-    // made once. Only a fall tick opens it, and those are stopped while it is open.
+    // Making a message box costs more than many frames, and a game of standing still
+    // ends every few seconds: the notice is made once. Only a fall tick opens it, and those are
+    // stopped while it is open.
     if (notice_ == nullptr) {
         notice_ = MakeNotice(this);
     }

@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -371,7 +372,8 @@ TEST_F(Window, DeathNoticeIsModalKeepsTheFieldMovingAndTakesTheKeys) {
         bool opened = false;
         QString title;
         QString text;
-        QMessageBox::StandardButtons buttons;
+        QStringList buttons;
+        bool answersReturnAndEscape = false;
         QMessageBox::Icon icon = QMessageBox::Warning;
         bool buttonIcon = true;
         bool framesMoved = false;
@@ -382,9 +384,15 @@ TEST_F(Window, DeathNoticeIsModalKeepsTheFieldMovingAndTakesTheKeys) {
         seen.opened = true;
         seen.title = notice->windowTitle();
         seen.text = notice->text();
-        seen.buttons = notice->standardButtons();
+        const QList<QAbstractButton*> buttons = notice->buttons();
+        for (const QAbstractButton* button : buttons) {
+            seen.buttons << button->text();
+            seen.buttonIcon = !button->icon().isNull();
+        }
+        seen.answersReturnAndEscape = buttons.size() == 1 &&
+                                      notice->defaultButton() == buttons.front() &&
+                                      notice->escapeButton() == buttons.front();
         seen.icon = notice->icon();
-        seen.buttonIcon = !notice->button(QMessageBox::Ok)->icon().isNull();
         seen.savedDuringNotice = testing::ReadBytes(ScoreFile());
 
         const int frame = window->State().frame;
@@ -400,7 +408,7 @@ TEST_F(Window, DeathNoticeIsModalKeepsTheFieldMovingAndTakesTheKeys) {
         const GameState& after = window->State();
         seen.keysChangedNothing = after.dead == 1 && after.running == 0 && after.leftHeld == 0 &&
                                   after.rightHeld == 0 && after.playerX == before.playerX;
-        notice->button(QMessageBox::Ok)->click();
+        notice->buttons().front()->click();
     });
     DropOnThePlayer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.opened && window->State().dead == 1; }, 3000));
@@ -408,7 +416,11 @@ TEST_F(Window, DeathNoticeIsModalKeepsTheFieldMovingAndTakesTheKeys) {
 
     EXPECT_EQ(seen.title, QString::fromUtf8("알림"));
     EXPECT_EQ(seen.text, QString::fromUtf8("죽었습니다. Space bar를 누르시면 재시작 합니다."));
-    EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(seen.buttons, QStringList{QMessageBox(QMessageBox::NoIcon, {}, {}, QMessageBox::Ok)
+                                            .button(QMessageBox::Ok)
+                                            ->text()})
+        << "one button, the standard OK's text";
+    EXPECT_TRUE(seen.answersReturnAndEscape);
     EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
     EXPECT_FALSE(seen.buttonIcon);
     EXPECT_TRUE(seen.framesMoved) << "the field keeps being composed while the notice is open";
