@@ -7,7 +7,6 @@
 #include "audio/packed_pass.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 
 namespace quarvel {
@@ -131,42 +130,64 @@ void Push(std::int32_t* last, std::int32_t value) {
     last[0] = value;
 }
 
-// The residuals of one channel under each predictor, and the order whose residuals
-// are smallest in sum.
+// The order whose residuals on one channel are smallest in sum, and those residuals.
 struct Residuals {
-    std::array<std::vector<std::int32_t>, Orders> byOrder;
-    int best = 0;
-    std::uint64_t bestSum = 0;
+    std::vector<std::int32_t> values;
+    int order = 0;
+    std::uint64_t sum = 0;
 
     void Find(const std::vector<std::int32_t>& samples, const std::int32_t* history) {
+        // The samples behind the three before them, so that every prediction reads
+        // from one array (and the loops vectorise).
+        padded.assign({history[2], history[1], history[0]});
+        padded.insert(padded.end(), samples.begin(), samples.end());
+        const std::int32_t* x = padded.data() + 3;
         std::uint64_t sums[Orders] = {};
-        for (int order = 0; order < Orders; ++order) {
-            std::int32_t last[3] = {history[0], history[1], history[2]};
-            std::vector<std::int32_t>& residuals = byOrder[std::size_t(order)];
-            residuals.resize(samples.size());
-            for (std::size_t i = 0; i < samples.size(); ++i) {
-                residuals[i] = samples[i] - Predict(order, last);
-                sums[order] += std::uint64_t(std::abs(residuals[i]));
-                Push(last, samples[i]);
-            }
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            sums[0] += std::uint32_t(std::abs(x[i]));
+            sums[1] += std::uint32_t(std::abs(x[i] - x[i - 1]));
+            sums[2] += std::uint32_t(std::abs(x[i] - 2 * x[i - 1] + x[i - 2]));
+            sums[3] += std::uint32_t(std::abs(x[i] - 3 * x[i - 1] + 3 * x[i - 2] - x[i - 3]));
         }
-        best = int(std::min_element(sums, sums + Orders) - sums);
-        bestSum = sums[best];
+        order = int(std::min_element(sums, sums + Orders) - sums);
+        sum = sums[order];
+        values.resize(samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const std::int32_t last[3] = {x[i - 1], x[i - 2], x[i - 3]};
+            values[i] = x[i] - Predict(order, last);
+        }
     }
+
+private:
+    std::vector<std::int32_t> padded;
 };
 
+// The parameter that codes the run in the fewest bits. The cost falls and then rises
+// with the parameter, and the best lies near the log of the run's mean: the parameters
+// around that are tried.
 int RiceParameter(const std::int32_t* residuals, std::size_t count) {
-    if (std::all_of(residuals, residuals + count, [](std::int32_t r) { return r == 0; })) {
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        sum += ZigZag(residuals[i]);
+    }
+    if (sum == 0) {
         return AllZero;
     }
-    std::uint64_t cost[MaxRiceParameter + 1] = {};
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t value = ZigZag(residuals[i]);
-        for (int k = 0; k <= MaxRiceParameter; ++k) {
-            cost[k] += (value >> k) + 1 + std::uint32_t(k);
+    const std::uint64_t mean = sum / count;
+    const int near = mean == 0 ? 0 : 63 - __builtin_clzll(mean);
+    int best = 0;
+    std::uint64_t bestCost = ~std::uint64_t(0);
+    for (int k = std::max(0, near - 1); k <= std::min(MaxRiceParameter, near + 1); ++k) {
+        std::uint64_t cost = std::uint64_t(count) * std::uint64_t(1 + k);
+        for (std::size_t i = 0; i < count; ++i) {
+            cost += ZigZag(residuals[i]) >> k;
+        }
+        if (cost < bestCost) {
+            best = k;
+            bestCost = cost;
         }
     }
-    return int(std::min_element(cost, cost + MaxRiceParameter + 1) - cost);
+    return best;
 }
 
 void PackChannel(BitWriter& out, const std::vector<std::int32_t>& residuals, int order) {
@@ -177,8 +198,13 @@ void PackChannel(BitWriter& out, const std::vector<std::int32_t>& residuals, int
         out.Put(std::uint32_t(k), RiceParameterBits);
         for (std::size_t i = at; i < at + count && k != AllZero; ++i) {
             const std::uint32_t value = ZigZag(residuals[i]);
-            out.PutUnary(value >> k);
-            if (k > 0) {
+            const std::uint32_t q = value >> k;
+            if (q + 1 + std::uint32_t(k) <= 32) {
+                // Mostly: the zeros, the one and the low bits in one go.
+                out.Put(std::uint32_t(1) << k | (value & ((std::uint32_t(1) << k) - 1)),
+                        int(q) + 1 + k);
+            } else {
+                out.PutUnary(q);
                 out.Put(value, k);
             }
         }
@@ -238,7 +264,7 @@ void PackedPass::PackPending() {
     l.Find(left, packHistory_.left);
     r.Find(right, packHistory_.right);
     s.Find(side, packHistory_.side);
-    const bool useSide = s.bestSum < r.bestSum;
+    const bool useSide = s.sum < r.sum;
     const Residuals& second = useSide ? s : r;
 
     const std::size_t start = packed_.size();
@@ -247,8 +273,8 @@ void PackedPass::PackPending() {
         BitWriter out(packed_);
         out.Put(0, 1);
         out.Put(useSide ? 1 : 0, 1);
-        PackChannel(out, l.byOrder[std::size_t(l.best)], l.best);
-        PackChannel(out, second.byOrder[std::size_t(second.best)], second.best);
+        PackChannel(out, l.values, l.order);
+        PackChannel(out, second.values, second.order);
         out.Flush();
     }
     if (packed_.size() - start > raw) {
