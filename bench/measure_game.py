@@ -9,7 +9,9 @@ prints the min / median / max over the rounds:
   game's stream. The tune is synthesised for its first two passes (107 s) and
   replayed from then on, so both stretches are measured;
 - the same for bench/timers_probe, a window running the game's timer set with ticks
-  that do nothing (the permanent set for Idle, plus the play timers for playing);
+  that do nothing (the permanent set for Idle, plus the play timers for playing), as
+  a plain Qt program runs (on GLib's event loop) and on Qt's own loop, as the game
+  runs;
 - resident memory after play (a minute while synthesising, --play-seconds, and
   --seconds more while replaying);
 - exec to the first painted frame of the game (bench/startup_probe) beside a plain
@@ -115,8 +117,11 @@ def play_until(desk, window, deadline):
         time.sleep(0.3)
 
 
-def yardstick(desk, probe, mode, seconds):
-    process = subprocess.Popen([probe, mode], env=desk.env, stdout=subprocess.DEVNULL,
+def yardstick(desk, probe, mode, seconds, own_loop=False):
+    """The probe's CPU share; with `own_loop` on Qt's own event loop, as the game runs,
+    rather than GLib's, which a plain Qt program uses."""
+    env = dict(desk.env, QT_NO_GLIB="1") if own_loop else desk.env
+    process = subprocess.Popen([probe, mode], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     desk.find_window("timers_probe", timeout=20)
     time.sleep(1)
@@ -219,6 +224,10 @@ def main():
             note("server, no stream", base[0] if sound else 0)
             note("timers probe, idle set", yardstick(desk, timers, "idle", args.seconds))
             note("timers probe, playing set", yardstick(desk, timers, "playing", args.seconds))
+            note("timers probe, idle set, Qt's loop",
+                 yardstick(desk, timers, "idle", args.seconds, own_loop=True))
+            note("timers probe, playing set, Qt's loop",
+                 yardstick(desk, timers, "playing", args.seconds, own_loop=True))
 
             game, window = start_game(desk, quarvel, build)
             launched = time.monotonic()
@@ -265,6 +274,8 @@ def main():
                                                           args.play_seconds))
     rows = [("timers probe, idle set", f["timers probe, idle set"], "%"),
             ("timers probe, playing set", f["timers probe, playing set"], "%"),
+            ("  the same on Qt's own loop, idle set", f["timers probe, idle set, Qt's loop"], "%"),
+            ("  ... playing set", f["timers probe, playing set, Qt's loop"], "%"),
             ("server with no stream", f["server, no stream"], "%")]
     for stretch in ("synthesising", "replaying"):
         for state, probe in (("idle", "timers probe, idle set"),
@@ -277,7 +288,9 @@ def main():
                      ("  server for its stream", server, "%"),
                      ("  game + server", total, "%"),
                      ("  ... / timers probe, same round",
-                      [t / p for t, p in zip(total, f[probe])], "x")]
+                      [t / p for t, p in zip(total, f[probe])], "x"),
+                     ("  ... / timers probe on Qt's loop",
+                      [t / p for t, p in zip(total, f[probe + ", Qt's loop"])], "x")]
     rows += [
         ("resident memory after play", f["resident memory after play"], "MB"),
         ("first frame, empty window", f["first frame, empty window"], "ms"),
