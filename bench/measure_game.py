@@ -9,9 +9,7 @@ prints the min / median / max over the rounds:
   game's stream. The tune is synthesised for its first two passes (107 s) and
   replayed from then on, so both stretches are measured;
 - the same for bench/timers_probe, a window running the game's timer set with ticks
-  that do nothing (the permanent set for Idle, plus the play timers for playing), as
-  a plain Qt program runs (on GLib's event loop) and on Qt's own loop, as the game
-  runs;
+  that do nothing (the permanent set for Idle, plus the play timers for playing);
 - resident memory after play (a minute while synthesising, --play-seconds, and
   --seconds more while replaying);
 - exec to the first painted frame of the game (bench/startup_probe) beside a plain
@@ -117,11 +115,8 @@ def play_until(desk, window, deadline):
         time.sleep(0.3)
 
 
-def yardstick(desk, probe, mode, seconds, own_loop=False):
-    """The probe's CPU share; with `own_loop` on Qt's own event loop, as the game runs,
-    rather than GLib's, which a plain Qt program uses."""
-    env = dict(desk.env, QT_NO_GLIB="1") if own_loop else desk.env
-    process = subprocess.Popen([probe, mode], env=env, stdout=subprocess.DEVNULL,
+def yardstick(desk, probe, mode, seconds):
+    process = subprocess.Popen([probe, mode], env=desk.env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     desk.find_window("timers_probe", timeout=20)
     time.sleep(1)
@@ -224,10 +219,6 @@ def main():
             note("server, no stream", base[0] if sound else 0)
             note("timers probe, idle set", yardstick(desk, timers, "idle", args.seconds))
             note("timers probe, playing set", yardstick(desk, timers, "playing", args.seconds))
-            note("timers probe, idle set, Qt's loop",
-                 yardstick(desk, timers, "idle", args.seconds, own_loop=True))
-            note("timers probe, playing set, Qt's loop",
-                 yardstick(desk, timers, "playing", args.seconds, own_loop=True))
 
             game, window = start_game(desk, quarvel, build)
             launched = time.monotonic()
@@ -274,8 +265,6 @@ def main():
                                                           args.play_seconds))
     rows = [("timers probe, idle set", f["timers probe, idle set"], "%"),
             ("timers probe, playing set", f["timers probe, playing set"], "%"),
-            ("  the same on Qt's own loop, idle set", f["timers probe, idle set, Qt's loop"], "%"),
-            ("  ... playing set", f["timers probe, playing set, Qt's loop"], "%"),
             ("server with no stream", f["server, no stream"], "%")]
     for stretch in ("synthesising", "replaying"):
         for state, probe in (("idle", "timers probe, idle set"),
@@ -288,9 +277,7 @@ def main():
                      ("  server for its stream", server, "%"),
                      ("  game + server", total, "%"),
                      ("  ... / timers probe, same round",
-                      [t / p for t, p in zip(total, f[probe])], "x"),
-                     ("  ... / timers probe on Qt's loop",
-                      [t / p for t, p in zip(total, f[probe + ", Qt's loop"])], "x")]
+                      [t / p for t, p in zip(total, f[probe])], "x")]
     rows += [
         ("resident memory after play", f["resident memory after play"], "MB"),
         ("first frame, empty window", f["first frame, empty window"], "ms"),

@@ -102,14 +102,6 @@ void SendPixelsThroughTheSocket() {
     ::setenv("QT_XCB_NO_MITSHM", "1", 0);
 }
 
-// Qt's own event loop rather than GLib's: the game wakes a hundred times a second while
-// a game is played, and GLib's loop costs more on every wake-up (its prepare, poll and
-// check passes, and a wake-up of its own for each update the window posts itself). The
-// game uses nothing of GLib's loop. Left as it is where the player has set it.
-void UseQtsOwnEventLoop() {
-    ::setenv("QT_NO_GLIB", "1", 0);
-}
-
 } // namespace
 
 int RunQuarvel(int argc, char** argv, const std::function<void(QWidget&)>& beforeShow) {
@@ -121,7 +113,6 @@ int RunQuarvel(int argc, char** argv, const std::function<void(QWidget&)>& befor
     // The environment is changed only while this is the process's one thread.
     NameMusicStream();
     SendPixelsThroughTheSocket();
-    UseQtsOwnEventLoop();
     std::thread fonts([] { FcInit(); });
     StartupMessages messages(PlatformsToTry(argc, argv), PlatformNamed(argc, argv));
     QApplication app(argc, argv);
