@@ -2,8 +2,9 @@
 // sample in 16 bits, interleaved), otherwise one bit that says whether its second
 // channel is the right one or the difference left - right, then each channel: its
 // predictor's order in 2 bits and, for each run of PartitionSamples, a Rice parameter
-// in 5 bits (or AllZero) and the run's residuals in that code. Predictions run on from the packet
-// before; the first packet follows silence, so the pass is read from its start again.
+// in 5 bits (or AllZero) and the run's residuals in that code. Predictions run on from
+// the packet before; the first packet follows silence, so the pass is read from its
+// start again.
 #include "audio/packed_pass.h"
 
 #include <algorithm>
@@ -62,10 +63,7 @@ public:
 
     std::uint32_t Get(int bits) {
         while (count_ < bits) {
-            // Past the end reads ones, so that no unary code runs on without end.
-            bits_ = bits_ << 8 | (at_ < in_.size() ? in_[at_] : 0xffu);
-            ++at_;
-            count_ += 8;
+            TakeByte();
         }
         count_ -= bits;
         return std::uint32_t(bits_ >> count_ & ((std::uint64_t(1) << bits) - 1));
@@ -75,9 +73,7 @@ public:
         std::uint32_t q = 0;
         for (;;) {
             if (count_ == 0) {
-                bits_ = bits_ << 8 | (at_ < in_.size() ? in_[at_] : 0xffu);
-                ++at_;
-                count_ = 8;
+                TakeByte();
             }
             const std::uint64_t unread = bits_ & ((std::uint64_t(1) << count_) - 1);
             if (unread == 0) {
@@ -95,6 +91,13 @@ public:
     std::size_t End() const { return at_; }
 
 private:
+    void TakeByte() {
+        // Past the end reads ones, so that no unary code runs on without end.
+        bits_ = bits_ << 8 | (at_ < in_.size() ? in_[at_] : 0xffu);
+        ++at_;
+        count_ += 8;
+    }
+
     const std::vector<std::uint8_t>& in_;
     std::size_t at_;
     std::uint64_t bits_ = 0;
@@ -137,29 +140,23 @@ struct Residuals {
     std::uint64_t sum = 0;
 
     void Find(const std::vector<std::int32_t>& samples, const std::int32_t* history) {
-        // The samples behind the three before them, so that every prediction reads
-        // from one array (and the loops vectorise).
-        padded.assign({history[2], history[1], history[0]});
-        padded.insert(padded.end(), samples.begin(), samples.end());
-        const std::int32_t* x = padded.data() + 3;
         std::uint64_t sums[Orders] = {};
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            sums[0] += std::uint32_t(std::abs(x[i]));
-            sums[1] += std::uint32_t(std::abs(x[i] - x[i - 1]));
-            sums[2] += std::uint32_t(std::abs(x[i] - 2 * x[i - 1] + x[i - 2]));
-            sums[3] += std::uint32_t(std::abs(x[i] - 3 * x[i - 1] + 3 * x[i - 2] - x[i - 3]));
+        std::int32_t last[3] = {history[0], history[1], history[2]};
+        for (const std::int32_t sample : samples) {
+            for (int o = 0; o < Orders; ++o) {
+                sums[o] += std::uint32_t(std::abs(sample - Predict(o, last)));
+            }
+            Push(last, sample);
         }
         order = int(std::min_element(sums, sums + Orders) - sums);
         sum = sums[order];
+        std::copy_n(history, 3, last);
         values.resize(samples.size());
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            const std::int32_t last[3] = {x[i - 1], x[i - 2], x[i - 3]};
-            values[i] = x[i] - Predict(order, last);
+            values[i] = samples[i] - Predict(order, last);
+            Push(last, samples[i]);
         }
     }
-
-private:
-    std::vector<std::int32_t> padded;
 };
 
 // The parameter that codes the run in the fewest bits. The cost falls and then rises
@@ -228,6 +225,14 @@ void UnpackChannel(BitReader& in, std::vector<std::int32_t>& samples, const std:
 
 } // namespace
 
+void PackedPass::History::Advance(const std::vector<std::int16_t>& interleaved) {
+    for (std::size_t i = 0; i + 1 < interleaved.size(); i += 2) {
+        Push(left, interleaved[i]);
+        Push(right, interleaved[i + 1]);
+        Push(side, interleaved[i] - interleaved[i + 1]);
+    }
+}
+
 PackedPass::PackedPass(std::size_t maxFrames) {
     // At worst every packet as it stands, behind its one byte of flags.
     packed_.reserve(maxFrames * 2 * sizeof(std::int16_t) + maxFrames / PacketFrames + 1);
@@ -287,11 +292,7 @@ void PackedPass::PackPending() {
         }
         out.Flush();
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        Push(packHistory_.left, left[i]);
-        Push(packHistory_.right, right[i]);
-        Push(packHistory_.side, side[i]);
-    }
+    packHistory_.Advance(pending_);
     pending_.clear();
 }
 
@@ -318,13 +319,7 @@ void PackedPass::UnpackNext() {
             unpacked_[2 * i + 1] = std::int16_t(useSide ? left[i] - second[i] : second[i]);
         }
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t left = unpacked_[2 * i];
-        const std::int32_t right = unpacked_[2 * i + 1];
-        Push(readHistory_.left, left);
-        Push(readHistory_.right, right);
-        Push(readHistory_.side, left - right);
-    }
+    readHistory_.Advance(unpacked_);
     readByte_ = in.End();
     ++readPacket_;
     readFrame_ = 0;

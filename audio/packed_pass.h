@@ -50,6 +50,8 @@ private:
         std::int32_t left[3] = {};
         std::int32_t right[3] = {};
         std::int32_t side[3] = {};
+        // Moves on past a packet's interleaved samples.
+        void Advance(const std::vector<std::int16_t>& interleaved);
     };
     History packHistory_;
     History readHistory_;

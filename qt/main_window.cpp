@@ -197,8 +197,8 @@ QMessageBox* MakeNotice(QWidget* parent) {
 
 void MainWindow::ShowDeathNotice() {
     // Making a message box costs more than many frames, and a game of standing still
-    // ends every few seconds: the notice is made once. Only a fall tick opens it, and those are
-    // stopped while it is open.
+    // ends every few seconds: the notice is made once. Only a fall tick opens it, and
+    // those are stopped while it is open.
     if (notice_ == nullptr) {
         notice_ = MakeNotice(this);
     }
