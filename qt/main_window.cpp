@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include <QAbstractButton>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -125,14 +126,35 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     }
 }
 
+bool MainWindow::event(QEvent* event) {
+    if (event->type() != QEvent::UpdateRequest) {
+        return QWidget::event(event);
+    }
+    paintingForUpdate_ = true;
+    const bool handled = QWidget::event(event);
+    paintingForUpdate_ = false;
+    return handled;
+}
+
 void MainWindow::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
     if (!buffer_.composed) {
         // Before the first composition the window shows its own colour, as the
         // platform's erase of a newly shown window would.
-        painter.fillRect(event->rect(), windowColour_);
+        QPainter(this).fillRect(event->rect(), windowColour_);
         return;
     }
+    // A frame's few places go straight into the backing store when it is a plain
+    // image at the field's own scale: setting a painter up on it cost several times
+    // the copy. Anything else (a grab, another scale or format) goes through a painter.
+    if (paintingForUpdate_ && isWindow()) {
+        QBackingStore* store = backingStore();
+        QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+        if (device != nullptr && device->devType() == QInternal::Image &&
+            CopyFrame(*static_cast<QImage*>(device), buffer_, event->region())) {
+            return;
+        }
+    }
+    QPainter painter(this);
     PaintFrame(painter, buffer_, event->region());
 }
 

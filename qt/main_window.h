@@ -59,6 +59,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void StartTimer(int id, int periodMs) override;
@@ -88,6 +89,8 @@ private:
     // Made at the first hit and kept for the next ones.
     QMessageBox* notice_ = nullptr;
     std::function<void(int)> watchTicks_;
+    // Set while the window paints for an update request, into its own backing store.
+    bool paintingForUpdate_ = false;
 };
 
 } // namespace quarvel

@@ -19,4 +19,11 @@ QImage ViewOf(const Image& image);
 // the first composition.
 void PaintFrame(QPainter& painter, const BackBuffer& buffer, const QRegion& exposed);
 
+// Writes the `exposed` part of the composed buffer straight into `target`, pixel for
+// pixel at the same places, as PaintFrame would paint it there. Only a surface of the
+// buffer's own grid takes it (one device pixel per pixel, 32-bit RGB, with or without
+// alpha); for any other, or before the first composition, it writes nothing and
+// answers false.
+bool CopyFrame(QImage& target, const BackBuffer& buffer, const QRegion& exposed);
+
 } // namespace quarvel

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -257,6 +258,34 @@ TEST_F(Window, FieldFollowsTheSystemWindowColour) {
     palette.setColor(QPalette::Base, QColor(0, 128, 0));
     window->setPalette(palette);
     EXPECT_TRUE(QTest::qWaitFor([&] { return corner() == qRgb(0, 128, 0); }, 1000));
+}
+
+TEST_F(Window, FramesReachTheWindowAsAPainterWouldPaintThem) {
+    Make();
+    Key(Qt::Key_Space);
+    window->State().drops[0] = {40, 210, 1, 1};
+    // The frames of these ticks go to the window for update requests; pausing then
+    // holds the drop still for the comparison (the pause box is above this band).
+    QTest::qWait(60);
+    Key(Qt::Key_Space);
+    QTest::qWait(30);
+    ASSERT_GT(window->State().drops[0].y, 212);
+    const QRect band(0, 200, FieldWidth, 100);
+    const QImage shown = window->screen()
+                             ->grabWindow(window->winId())
+                             .toImage()
+                             .copy(band)
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage painted = window->grab(band).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, painted);
+    // The drop is there where it has fallen to, not where it was put.
+    const QRgb base = window->palette().color(QPalette::Base).rgb();
+    const int y = window->State().drops[0].y - band.y();
+    bool dropShown = false;
+    for (int x = 40; x < 60; ++x) {
+        dropShown = dropShown || shown.pixel(x, y + 5) != base;
+    }
+    EXPECT_TRUE(dropShown);
 }
 
 TEST_F(Window, PlayTimersFollowSpacePauseResumeAndHit) {

@@ -64,6 +64,61 @@ TEST(PaintFrame, CopiesTheExposedPartAndScalesByWholePixels) {
     }
 }
 
+struct CopyTarget {
+    const char* name;
+    QImage::Format format;
+    QSize size;
+    qreal ratio;
+    bool takesIt;
+};
+
+TEST(CopyFrame, WritesTheExposedPartIntoAnImageOfTheFieldsOwnGridOnly) {
+    SpriteSet sprites;
+    LoadSprites(sprites);
+    BackBuffer buffer;
+    GameState state;
+    state.drops[0] = {10, 10, 1, 1};
+    state.running = 1;
+    const QColor unpainted(0, 0, 255);
+
+    QImage before(Client, QImage::Format_RGB32);
+    before.fill(unpainted);
+    EXPECT_FALSE(CopyFrame(before, buffer, before.rect())) << "before the first composition";
+    EXPECT_EQ(before.pixel(5, 5), unpainted.rgb());
+
+    // A window colour given without its alpha byte: the copy is opaque all the same.
+    ComposeFrame(buffer, FieldSize, White & 0x00ffffffu, state, sprites);
+    const QImage field = ViewOf(buffer.image);
+    // Two places, one of them reaching past the field and the target.
+    const QRegion exposed = QRegion(0, 0, 20, 20) + QRegion(200, 330, 100, 100);
+    const CopyTarget targets[] = {
+        {"32-bit RGB", QImage::Format_RGB32, Client, 1, true},
+        {"32-bit premultiplied ARGB", QImage::Format_ARGB32_Premultiplied, Client, 1, true},
+        {"smaller than the field", QImage::Format_RGB32, QSize(210, 340), 1, true},
+        {"16-bit RGB", QImage::Format_RGB16, Client, 1, false},
+        {"straight ARGB", QImage::Format_ARGB32, Client, 1, false},
+        {"two device pixels per pixel", QImage::Format_RGB32, Client * 2, 2, false},
+    };
+    for (const CopyTarget& target : targets) {
+        SCOPED_TRACE(target.name);
+        QImage image(target.size, target.format);
+        image.setDevicePixelRatio(target.ratio);
+        image.fill(unpainted);
+        const QImage untouched = image.copy();
+        ASSERT_EQ(CopyFrame(image, buffer, exposed), target.takesIt);
+        if (!target.takesIt) {
+            EXPECT_EQ(image, untouched);
+            continue;
+        }
+        const QImage shown = image.convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown.copy(0, 0, 20, 20), field.copy(0, 0, 20, 20));
+        const QRect far = QRect(200, 330, 100, 100) & image.rect();
+        EXPECT_EQ(shown.copy(far), field.copy(far));
+        EXPECT_EQ(image.pixel(60, 150), unpainted.rgb()) << "between the places";
+        EXPECT_EQ(qAlpha(image.pixel(5, 5)), 255);
+    }
+}
+
 } // namespace
 } // namespace quarvel
 
