@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "core/controller.h"
+#include "core/tick_passes.h"
 #include "record/best_score.h"
 
 #include "audio/music.h"
@@ -45,7 +46,19 @@ MainWindow::MainWindow(ShellServices services)
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint),
       services_(std::move(services)),
-      timers_(this, [this](int id) { return TickChangesNothing(id); }) {
+      timers_(
+          this, [this](int id) { return TickChangesNothing(state_, id); },
+          [this](int id) {
+              if (watchTicks_) {
+                  watchTicks_(id);
+              }
+              OnTick(state_, *this, id);
+          },
+          [this](const TickScheduler& timers, std::int64_t nowMs) {
+              return FirstShowingPassMs(
+                  timers, state_, random_, nowMs,
+                  [this](const GameState& state, int id) { return TickChangesNothing(state, id); });
+          }) {
     setObjectName(QStringLiteral("Quarvel"));
     setWindowTitle(QString::fromUtf8(WindowTitle.data(), int(WindowTitle.size())));
     setFixedSize(FieldWidth, FieldHeight);
@@ -74,7 +87,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    timers_.PassOverIdle();
+    timers_.CatchUp();
     OnKeyDown(state_, *this, key);
     timers_.Aim();
 }
@@ -87,7 +100,7 @@ void MainWindow::keyReleaseEvent(QKeyEvent* event) {
     }
     // A held key repeats its presses only; it is released once, at the end.
     if (!event->isAutoRepeat()) {
-        timers_.PassOverIdle();
+        timers_.CatchUp();
         OnKeyUp(state_, *this, key);
         timers_.Aim();
     }
@@ -98,22 +111,17 @@ void MainWindow::timerEvent(QTimerEvent* event) {
         QWidget::timerEvent(event);
         return;
     }
-    timers_.Dispatch([this](int id) {
-        if (watchTicks_) {
-            watchTicks_(id);
-        }
-        OnTick(state_, *this, id);
-    });
+    timers_.Dispatch();
 }
 
-bool MainWindow::TickChangesNothing(int id) const {
-    switch (TickEffectOf(state_, id)) {
+bool MainWindow::TickChangesNothing(const GameState& state, int id) const {
+    switch (TickEffectOf(state, id)) {
     case TickEffect::Nothing:
         return true;
     case TickEffect::ComposeOnly:
         // The composition would report nothing: the buffer shows this very scene.
         return buffer_.composed && buffer_.background == windowColour_ &&
-               buffer_.shown == SceneOf(state_);
+               buffer_.shown == SceneOf(state);
     case TickEffect::Some:
         break;
     }
@@ -122,6 +130,7 @@ bool MainWindow::TickChangesNothing(int id) const {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     if (statusBar_ != nullptr) { // a size event during creation has nothing to lay out yet
+        timers_.CatchUp();
         LayoutStatusBar(statusBar_, event->size().width(), state_);
     }
 }
@@ -235,13 +244,14 @@ int MainWindow::Random() {
 
 void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
-        timers_.PassOverIdle();
+        timers_.CatchUp();
         windowColour_ = palette().color(QPalette::Base).rgb();
         timers_.Aim();
     } else if (event->type() == QEvent::WindowStateChange && statusBar_ != nullptr) {
         // Minimising and restoring keep the size here, so no size event comes; the game
         // lays its status bar out on both as on the size event they would be elsewhere,
         // with no width while minimised.
+        timers_.CatchUp();
         LayoutStatusBar(statusBar_, isMinimized() ? 0 : width(), state_);
     }
     QWidget::changeEvent(event);

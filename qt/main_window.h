@@ -72,9 +72,9 @@ private:
     void ShowDeathNotice() override;
     int Random() override;
 
-    // Whether a tick of timer `id` delivered now would change nothing: not the state,
-    // and not the back buffer, so that it need not wake the process.
-    bool TickChangesNothing(int id) const;
+    // Whether a tick of timer `id` delivered in `state` would change nothing: not the
+    // state, and not the back buffer, so that it need not wake the process.
+    bool TickChangesNothing(const GameState& state, int id) const;
 
     ShellServices services_;
     GameState state_;

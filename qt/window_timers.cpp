@@ -7,8 +7,10 @@
 
 namespace quarvel {
 
-WindowTimers::WindowTimers(QObject* owner, std::function<bool(int id)> changesNothing)
-    : owner_(owner), changesNothing_(std::move(changesNothing)) {}
+WindowTimers::WindowTimers(QObject* owner, ChangesNothing changesNothing,
+                           std::function<void(int id)> deliver, LookAhead lookAhead)
+    : owner_(owner), changesNothing_(std::move(changesNothing)), deliver_(std::move(deliver)),
+      lookAhead_(std::move(lookAhead)) {}
 
 std::int64_t WindowTimers::NowMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -38,47 +40,23 @@ bool WindowTimers::IsWakeUp(const QTimerEvent& event) const {
     return wakeUp_.isActive() && event.timerId() == wakeUp_.timerId();
 }
 
-void WindowTimers::PassOverIdle() {
-    // Up to the millisecond before now: nothing has changed since the last event, so
-    // each of these would have changed nothing when it fell due. A tick due this very
-    // millisecond is judged as it is taken, after whatever comes now.
-    const std::int64_t beforeNow = NowMs() - 1;
-    for (int id = 0; id < TimerCount; ++id) {
-        if (changesNothing_(id)) {
-            scheduler_.PassOver(id, beforeNow);
-        }
-    }
+void WindowTimers::CatchUp() {
+    quarvel::CatchUp(scheduler_, aimedAtMs_, NowMs(), changesNothing_, deliver_);
 }
 
-void WindowTimers::Dispatch(const std::function<void(int id)>& tick) {
+void WindowTimers::Dispatch() {
     // This wake-up is spent: whatever is aimed from here on is a new Qt timer, which
-    // a nested event loop inside `tick` (the death notice) can deliver.
+    // a nested event loop inside a tick (the death notice) can deliver.
+    const std::optional<std::int64_t> aimedAt = aimedAtMs_;
     aimedAtMs_.reset();
-    PassOverIdle();
     const std::int64_t now = NowMs();
-    for (int id = 0; id < TimerCount; ++id) {
-        const std::optional<std::int64_t> due = scheduler_.DueMs(id);
-        if (!due || *due > now) {
-            continue; // not due, or already taken by a nested pass
-        }
-        // Judged now, after the ticks before it in this pass.
-        if (changesNothing_(id)) {
-            scheduler_.PassOver(id, now);
-        } else if (scheduler_.TakeDue(now, id) == id) {
-            tick(id);
-        }
-    }
+    quarvel::CatchUp(scheduler_, aimedAt, now, changesNothing_, deliver_);
+    RunPass(scheduler_, now, changesNothing_, deliver_);
     Aim();
 }
 
 void WindowTimers::Aim() {
-    std::optional<std::int64_t> next;
-    for (int id = 0; id < TimerCount; ++id) {
-        const std::optional<std::int64_t> due = scheduler_.DueMs(id);
-        if (due && (!next || *due < *next) && !changesNothing_(id)) {
-            next = due;
-        }
-    }
+    const std::optional<std::int64_t> next = lookAhead_(scheduler_, NowMs());
     if (!next) {
         wakeUp_.stop();
         aimedAtMs_.reset();

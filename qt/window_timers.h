@@ -1,10 +1,12 @@
 // The main window's eight timers, by id, with the rules of the platform's window
 // timers (a start restarts the period, periods below the 10 ms floor are raised to
 // it, a timer never has more than one tick pending). They are kept by one
-// TickScheduler and woken by one precise Qt timer, aimed at the next tick that can
-// change something: a tick that would change nothing is passed over on its timer's
-// grid, so the process does not wake for it and every tick delivered comes when it
-// would have come had all been delivered.
+// TickScheduler and woken by one precise Qt timer, aimed at the next tick that shows
+// something: a tick that would change nothing is passed over on its timer's grid,
+// and one that only changes the game's state waits for the next that shows, just
+// before which it is delivered in the pass it would have had. So the process wakes
+// only for what can be seen, and the game goes through the states it would have had
+// were every tick delivered when it fell due.
 #pragma once
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <QBasicTimer>
 
 #include "core/game_state.h"
+#include "core/tick_passes.h"
 #include "core/tick_scheduler.h"
 
 class QObject;
@@ -26,9 +29,15 @@ class WindowTimers {
 public:
     static constexpr int FloorMs = TimerFloorMs;
 
+    // When, from a moment on, the timers' first pass falls due that shows something.
+    using LookAhead =
+        std::function<std::optional<std::int64_t>(const TickScheduler&, std::int64_t nowMs)>;
+
     // `changesNothing(id)` tells whether a tick of `id` delivered now would change
-    // nothing at all; the timer events go to `owner`, which hands them to Dispatch.
-    WindowTimers(QObject* owner, std::function<bool(int id)> changesNothing);
+    // nothing at all, `deliver` runs a tick, and `lookAhead` tells which moment to
+    // wake at; the timer events go to `owner`, which hands them to Dispatch.
+    WindowTimers(QObject* owner, ChangesNothing changesNothing, std::function<void(int id)> deliver,
+                 LookAhead lookAhead);
 
     void Start(int id, int periodMs);
     // Stopping a stopped timer, or an unknown id, does nothing.
@@ -40,27 +49,32 @@ public:
 
     // True for the timer event that wakes the ticks.
     bool IsWakeUp(const QTimerEvent& event) const;
-    // Delivers to `tick`, in id order, every tick due now, passes over those that
-    // would change nothing, and aims the wake-up again. A tick taken here is never
-    // delivered twice, also when `tick` runs a nested event loop that dispatches.
-    void Dispatch(const std::function<void(int id)>& tick);
+    // Delivers the ticks that waited for this wake-up, each in its own pass, then
+    // every tick due now in id order, passes over those that would change nothing, and
+    // aims the wake-up again. A tick taken here is never delivered twice, also when
+    // `deliver` runs a nested event loop that dispatches.
+    void Dispatch();
 
-    // Call before anything outside the ticks changes what a tick would do (a key, a
-    // palette): the ticks that fell due meanwhile, which changed nothing, pass.
-    void PassOverIdle();
-    // Call after such a change: the wake-up is aimed at the next tick that can
-    // change something, and stopped while there is none.
+    // Call before anything outside the ticks looks at the state or changes what a tick
+    // would do (a key, a palette, a new size): the ticks that waited and are due by now
+    // are delivered, and those that changed nothing meanwhile pass.
+    void CatchUp();
+    // Call after such a change: the wake-up is aimed at the next tick that shows
+    // something, and stopped while there is none.
     void Aim();
 
 private:
     std::int64_t NowMs() const;
 
     QObject* owner_;
-    std::function<bool(int)> changesNothing_;
+    ChangesNothing changesNothing_;
+    std::function<void(int)> deliver_;
+    LookAhead lookAhead_;
     TickScheduler scheduler_;
     const std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
     QBasicTimer wakeUp_;
-    // Where the running wake-up is aimed; none once it has fired.
+    // Where the running wake-up is aimed; none once it has fired. The ticks due before
+    // it wait for it.
     std::optional<std::int64_t> aimedAtMs_;
 };
 
