@@ -14,13 +14,21 @@ namespace {
 constexpr Pixel White = 0xffffffff;
 constexpr QSize Client(FieldWidth, FieldHeight);
 
-TEST(PaintFrame, CopiesTheExposedPartAndScalesByWholePixels) {
+// The sprites, an empty buffer and a game with one drop near the top left.
+class Frame : public ::testing::Test {
+protected:
+    Frame() {
+        LoadSprites(sprites);
+        state.drops[0] = {10, 10, 1, 1};
+        state.running = 1;
+    }
+
     SpriteSet sprites;
-    LoadSprites(sprites);
     BackBuffer buffer;
     GameState state;
-    state.drops[0] = {10, 10, 1, 1};
-    state.running = 1;
+};
+
+TEST_F(Frame, PaintFrameCopiesTheExposedPartAndScalesByWholePixels) {
 
     QImage window(Client, QImage::Format_RGB32);
     window.fill(0xff0000ff);
@@ -72,13 +80,7 @@ struct CopyTarget {
     bool takesIt;
 };
 
-TEST(CopyFrame, WritesTheExposedPartIntoAnImageOfTheFieldsOwnGridOnly) {
-    SpriteSet sprites;
-    LoadSprites(sprites);
-    BackBuffer buffer;
-    GameState state;
-    state.drops[0] = {10, 10, 1, 1};
-    state.running = 1;
+TEST_F(Frame, CopyFrameWritesTheExposedPartIntoAnImageOfTheFieldsOwnGridOnly) {
     const QColor unpainted(0, 0, 255);
 
     QImage before(Client, QImage::Format_RGB32);
