@@ -1,7 +1,6 @@
 #include "core/tick_passes.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "core/controller.h"
 #include "core/game_host.h"
@@ -32,25 +31,20 @@ private:
     bool showed_ = false;
 };
 
-// The earliest moment before `beforeMs` at which a tick that does something falls
-// due; the ticks that change nothing before it are passed over up to it, as nothing
-// changes the state before it does.
-std::optional<std::int64_t> NextDoingTickMs(TickScheduler& timers, std::int64_t beforeMs,
-                                            const ChangesNothing& changesNothing) {
-    std::optional<std::int64_t> next;
+// Whether the pass at `atMs` would show anything, played on copies.
+bool PassShows(TickScheduler timers, GameState state, const RandomSource& random, std::int64_t atMs,
+               const ChangesNothingIn& changesNothing) {
+    LookAheadHost host(random);
+    const ChangesNothing inState = [&](int id) { return changesNothing(state, id); };
+    // As a wake-up aimed at this moment does: what was due before it and changes
+    // nothing has passed; the rest is judged in the pass.
     for (int id = 0; id < TimerCount; ++id) {
-        const std::optional<std::int64_t> due = timers.DueMs(id);
-        if (due && *due < beforeMs && (!next || *due < *next) && !changesNothing(id)) {
-            next = due;
+        if (inState(id)) {
+            timers.PassOver(id, atMs - 1);
         }
     }
-    const std::int64_t passedUpTo = next.value_or(beforeMs) - 1;
-    for (int id = 0; id < TimerCount; ++id) {
-        if (changesNothing(id)) {
-            timers.PassOver(id, passedUpTo);
-        }
-    }
-    return next;
+    RunPass(timers, atMs, inState, [&](int id) { OnTick(state, host, id); });
+    return host.Showed();
 }
 
 } // namespace
@@ -70,51 +64,41 @@ void RunPass(TickScheduler& timers, std::int64_t atMs, const ChangesNothing& cha
     }
 }
 
-void RunPassesBefore(TickScheduler& timers, std::int64_t beforeMs,
-                     const ChangesNothing& changesNothing,
-                     const std::function<void(int id)>& tick) {
-    while (const std::optional<std::int64_t> at =
-               NextDoingTickMs(timers, beforeMs, changesNothing)) {
-        RunPass(timers, *at, changesNothing, tick);
-    }
-}
-
-void CatchUp(TickScheduler& timers, std::optional<std::int64_t> aimedAtMs, std::int64_t nowMs,
-             const ChangesNothing& changesNothing, const std::function<void(int id)>& tick) {
-    if (aimedAtMs) {
-        RunPassesBefore(timers, std::min(*aimedAtMs, nowMs), changesNothing, tick);
-    }
-    // Nothing has changed since the last of them, so each of these would have changed
-    // nothing when it fell due.
+std::optional<std::int64_t> WakeUpMs(const TickScheduler& timers, const GameState& state,
+                                     const RandomSource& random, std::int64_t nowMs,
+                                     const ChangesNothingIn& changesNothing) {
+    // Nothing is delivered before the wake-up, so the state stays as it is until then:
+    // a timer whose tick would do something in it must not fall due a second time.
+    std::optional<std::int64_t> firstDoing;
+    std::optional<std::int64_t> limit;
     for (int id = 0; id < TimerCount; ++id) {
-        if (changesNothing(id)) {
-            timers.PassOver(id, nowMs - 1);
+        const std::optional<std::int64_t> due = timers.DueMs(id);
+        if (due && !changesNothing(state, id)) {
+            const std::int64_t at = std::max(*due, nowMs);
+            firstDoing = std::min(firstDoing.value_or(at), at);
+            limit = std::min(limit.value_or(at + timers.PeriodMs(id)), at + timers.PeriodMs(id));
         }
     }
-}
-
-std::optional<std::int64_t> FirstShowingPassMs(const TickScheduler& timers, const GameState& state,
-                                               const RandomSource& random, std::int64_t nowMs,
-                                               const ChangesNothingIn& changesNothing) {
+    if (!firstDoing) {
+        return std::nullopt; // only an outside event can change anything
+    }
+    // The moments anything falls due, in order, each tried as the wake-up's.
     TickScheduler ahead = timers;
-    GameState played = state;
-    LookAheadHost host(random);
-    const ChangesNothing changesNothingNow = [&](int id) { return changesNothing(played, id); };
-    // Far beyond any timer's period, and far from the clock's end.
-    const std::int64_t horizonMs = nowMs + LookAheadHorizonMs;
-    std::optional<std::int64_t> last;
     for (int pass = 0; pass < MaxLookAheadPasses; ++pass) {
-        const std::optional<std::int64_t> at = NextDoingTickMs(ahead, horizonMs, changesNothingNow);
-        if (!at) {
+        const std::optional<std::int64_t> due = ahead.NextDueMs();
+        const std::int64_t at = std::max(due.value_or(*limit), nowMs);
+        if (at >= *limit) {
             break;
         }
-        last = std::max(*at, nowMs);
-        RunPass(ahead, *at, changesNothingNow, [&](int id) { OnTick(played, host, id); });
-        if (host.Showed()) {
-            break;
+        if (PassShows(timers, state, random, at, changesNothing)) {
+            return at;
+        }
+        for (int id = 0; id < TimerCount; ++id) {
+            ahead.PassOver(id, at);
         }
     }
-    return last;
+    // Nothing shows before a tick would be lost: each comes in time.
+    return firstDoing;
 }
 
 } // namespace quarvel

@@ -55,7 +55,7 @@ MainWindow::MainWindow(ShellServices services)
               OnTick(state_, *this, id);
           },
           [this](const TickScheduler& timers, std::int64_t nowMs) {
-              return FirstShowingPassMs(
+              return WakeUpMs(
                   timers, state_, random_, nowMs,
                   [this](const GameState& state, int id) { return TickChangesNothing(state, id); });
           }) {
@@ -87,7 +87,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    timers_.CatchUp();
+    timers_.PassOverIdle();
     OnKeyDown(state_, *this, key);
     timers_.Aim();
 }
@@ -100,7 +100,7 @@ void MainWindow::keyReleaseEvent(QKeyEvent* event) {
     }
     // A held key repeats its presses only; it is released once, at the end.
     if (!event->isAutoRepeat()) {
-        timers_.CatchUp();
+        timers_.PassOverIdle();
         OnKeyUp(state_, *this, key);
         timers_.Aim();
     }
@@ -130,7 +130,6 @@ bool MainWindow::TickChangesNothing(const GameState& state, int id) const {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     if (statusBar_ != nullptr) { // a size event during creation has nothing to lay out yet
-        timers_.CatchUp();
         LayoutStatusBar(statusBar_, event->size().width(), state_);
     }
 }
@@ -244,14 +243,13 @@ int MainWindow::Random() {
 
 void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
-        timers_.CatchUp();
+        timers_.PassOverIdle();
         windowColour_ = palette().color(QPalette::Base).rgb();
         timers_.Aim();
     } else if (event->type() == QEvent::WindowStateChange && statusBar_ != nullptr) {
         // Minimising and restoring keep the size here, so no size event comes; the game
         // lays its status bar out on both as on the size event they would be elsewhere,
         // with no width while minimised.
-        timers_.CatchUp();
         LayoutStatusBar(statusBar_, isMinimized() ? 0 : width(), state_);
     }
     QWidget::changeEvent(event);

@@ -40,8 +40,20 @@ bool WindowTimers::IsWakeUp(const QTimerEvent& event) const {
     return wakeUp_.isActive() && event.timerId() == wakeUp_.timerId();
 }
 
-void WindowTimers::CatchUp() {
-    quarvel::CatchUp(scheduler_, aimedAtMs_, NowMs(), changesNothing_, deliver_);
+void WindowTimers::PassOverIdle() {
+    PassOverIdleBefore(std::min(aimedAtMs_.value_or(NowMs()), NowMs()));
+}
+
+void WindowTimers::PassOverIdleBefore(std::int64_t ms) {
+    // Nothing has changed since the last event, so each of these would have changed
+    // nothing when it fell due. A tick due from `ms` on is judged as it is taken,
+    // after whatever comes now: those due at the moment the wake-up was aimed at
+    // belong to its pass, after the ticks before them in it.
+    for (int id = 0; id < TimerCount; ++id) {
+        if (changesNothing_(id)) {
+            scheduler_.PassOver(id, ms - 1);
+        }
+    }
 }
 
 void WindowTimers::Dispatch() {
@@ -50,7 +62,7 @@ void WindowTimers::Dispatch() {
     const std::optional<std::int64_t> aimedAt = aimedAtMs_;
     aimedAtMs_.reset();
     const std::int64_t now = NowMs();
-    quarvel::CatchUp(scheduler_, aimedAt, now, changesNothing_, deliver_);
+    PassOverIdleBefore(std::min(aimedAt.value_or(now), now));
     RunPass(scheduler_, now, changesNothing_, deliver_);
     Aim();
 }

@@ -3,10 +3,8 @@
 // it, a timer never has more than one tick pending). They are kept by one
 // TickScheduler and woken by one precise Qt timer, aimed at the next tick that shows
 // something: a tick that would change nothing is passed over on its timer's grid,
-// and one that only changes the game's state waits for the next that shows, just
-// before which it is delivered in the pass it would have had. So the process wakes
-// only for what can be seen, and the game goes through the states it would have had
-// were every tick delivered when it fell due.
+// and one that only changes the game's state comes late, in that tick's pass, as a
+// late timer's tick may. So the process wakes only for what can be seen.
 #pragma once
 
 #include <chrono>
@@ -49,22 +47,22 @@ public:
 
     // True for the timer event that wakes the ticks.
     bool IsWakeUp(const QTimerEvent& event) const;
-    // Delivers the ticks that waited for this wake-up, each in its own pass, then
-    // every tick due now in id order, passes over those that would change nothing, and
-    // aims the wake-up again. A tick taken here is never delivered twice, also when
-    // `deliver` runs a nested event loop that dispatches.
+    // Delivers every tick due now in id order, passes over those that would change
+    // nothing, and aims the wake-up again. A tick taken here is never delivered twice,
+    // also when `deliver` runs a nested event loop that dispatches.
     void Dispatch();
 
-    // Call before anything outside the ticks looks at the state or changes what a tick
-    // would do (a key, a palette, a new size): the ticks that waited and are due by now
-    // are delivered, and those that changed nothing meanwhile pass.
-    void CatchUp();
+    // Call before anything outside the ticks changes what a tick would do (a key, a
+    // palette): the ticks that fell due meanwhile, which changed nothing, pass.
+    void PassOverIdle();
     // Call after such a change: the wake-up is aimed at the next tick that shows
     // something, and stopped while there is none.
     void Aim();
 
 private:
     std::int64_t NowMs() const;
+    // Passes over the ticks due before `ms` that would change nothing.
+    void PassOverIdleBefore(std::int64_t ms);
 
     QObject* owner_;
     ChangesNothing changesNothing_;
@@ -73,8 +71,7 @@ private:
     TickScheduler scheduler_;
     const std::chrono::steady_clock::time_point epoch_ = std::chrono::steady_clock::now();
     QBasicTimer wakeUp_;
-    // Where the running wake-up is aimed; none once it has fired. The ticks due before
-    // it wait for it.
+    // Where the running wake-up is aimed; none once it has fired.
     std::optional<std::int64_t> aimedAtMs_;
 };
 

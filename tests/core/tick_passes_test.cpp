@@ -1,5 +1,7 @@
-// Which ticks wait for the next one that shows, and that the game goes through the
-// same states and calls when only those that show wake it.
+// Which moment the window wakes at: ticks that only change the state come late, in
+// the pass of the next one that shows, and no timer loses a tick for it.
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 #include <optional>
 #include <random>
@@ -61,9 +63,8 @@ public:
         return [this](int id) { OnTick(state, *this, id); };
     }
     std::optional<std::int64_t> Plan() {
-        return FirstShowingPassMs(timers, state, random, now, [this](const GameState& in, int id) {
-            return ChangesNothing(in, id);
-        });
+        return WakeUpMs(timers, state, random, now,
+                        [this](const GameState& in, int id) { return ChangesNothing(in, id); });
     }
     void Key(int key, bool down) {
         if (down) {
@@ -131,12 +132,12 @@ std::vector<KeyEvent> RandomKeys(unsigned seed, std::int64_t ms) {
 }
 
 // Woken at every millisecond: every tick delivered when it falls due; a key is taken
-// before the ticks of its own millisecond.
-std::vector<std::string> EveryTickInTime(const std::vector<KeyEvent>& keys, std::int64_t ms,
-                                         int* wakeUps) {
+// before the ticks of its own millisecond. Answers the number of wake-ups that
+// delivered anything.
+int EveryTickInTime(const std::vector<KeyEvent>& keys, std::int64_t ms) {
     World world;
     std::size_t next = 0;
-    *wakeUps = 0;
+    int wakeUps = 0;
     for (world.now = 1; world.now <= ms; ++world.now) {
         for (; next < keys.size() && keys[next].atMs == world.now; ++next) {
             world.Key(keys[next].key, keys[next].down);
@@ -146,19 +147,24 @@ std::vector<std::string> EveryTickInTime(const std::vector<KeyEvent>& keys, std:
             delivered = true;
             OnTick(world.state, world, id);
         });
-        *wakeUps += delivered ? 1 : 0;
+        wakeUps += delivered ? 1 : 0;
     }
-    return world.calls;
+    return wakeUps;
 }
 
-// Woken only at the planned moments, as the window's timers do: the ticks that waited
-// are delivered at the wake-up or before a key, each in the pass it would have had.
-std::vector<std::string> OnlyWhatShows(const std::vector<KeyEvent>& keys, std::int64_t ms,
-                                       int* wakeUps) {
+struct Planned {
     World world;
+    int wakeUps = 0;
+    // Between two fall ticks of one run of the timer.
+    std::vector<std::int64_t> fallIntervals;
+};
+
+// Woken only at the moments planned, as the window's timers are.
+void PlayPlanned(const std::vector<KeyEvent>& keys, std::int64_t ms, Planned& out) {
+    World& world = out.world;
+    std::optional<std::int64_t> lastFall;
     std::optional<std::int64_t> aimed = world.Plan();
     std::size_t next = 0;
-    *wakeUps = 0;
     for (;;) {
         const bool keyFirst = next < keys.size() && (!aimed || keys[next].atMs <= *aimed);
         const std::int64_t at = keyFirst ? keys[next].atMs : aimed.value_or(ms + 1);
@@ -166,37 +172,65 @@ std::vector<std::string> OnlyWhatShows(const std::vector<KeyEvent>& keys, std::i
             break;
         }
         world.now = at;
-        CatchUp(world.timers, aimed, world.now, world.NowChangesNothing(), world.Deliver());
+        for (int id = 0; id < TimerCount; ++id) {
+            if (world.ChangesNothing(world.state, id)) {
+                world.timers.PassOver(id, std::min(aimed.value_or(at), at) - 1);
+            }
+        }
         if (keyFirst) {
+            const bool started = world.state.running;
             world.Key(keys[next].key, keys[next].down);
             ++next;
+            if (world.state.running != started || world.state.paused) {
+                lastFall.reset(); // a new run of the fall timer, or none
+            }
         } else {
-            ++*wakeUps;
-            RunPass(world.timers, world.now, world.NowChangesNothing(), world.Deliver());
+            ++out.wakeUps;
+            RunPass(world.timers, world.now, world.NowChangesNothing(), [&](int id) {
+                if (id == FallTimer) {
+                    if (lastFall) {
+                        out.fallIntervals.push_back(world.now - *lastFall);
+                    }
+                    lastFall = world.now;
+                }
+                OnTick(world.state, world, id);
+                if (!world.state.running) {
+                    lastFall.reset();
+                }
+            });
         }
         aimed = world.Plan();
     }
-    return world.calls;
 }
 
-TEST(TickPasses, WakingOnlyForWhatShowsPlaysTheSameGameWithFewerWakeUps) {
+TEST(TickPasses, WakingOnlyForWhatShowsLosesNoTickAndWakesFarLess) {
     constexpr std::int64_t Ms = 30'000;
     for (const unsigned seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
         const std::vector<KeyEvent> keys = RandomKeys(seed, Ms);
-        int wakeUpsInTime = 0;
-        const std::vector<std::string> inTime = EveryTickInTime(keys, Ms, &wakeUpsInTime);
-        int wakeUps = 0;
-        const std::vector<std::string> planned = OnlyWhatShows(keys, Ms, &wakeUps);
-        ASSERT_GT(inTime.size(), 1000u) << "a game of some length, with hits and scores";
-        ASSERT_EQ(planned.size(), inTime.size());
-        for (std::size_t i = 0; i < inTime.size(); ++i) {
-            ASSERT_EQ(planned[i], inTime[i]) << "call " << i;
+        Planned planned;
+        PlayPlanned(keys, Ms, planned);
+        const std::string calls = [&] {
+            std::string all;
+            for (const std::string& call : planned.world.calls) {
+                all += call.substr(call.find(' ')) + "\n";
+            }
+            return all;
+        }();
+        EXPECT_NE(calls.find(" status:"), std::string::npos) << "drops passed and scored";
+        EXPECT_NE(calls.find(" notice:"), std::string::npos) << "a drop hit";
+        // A fall tick comes at most one period late, never two: none is lost.
+        ASSERT_GT(planned.fallIntervals.size(), 500u);
+        for (const std::int64_t interval : planned.fallIntervals) {
+            ASSERT_GE(interval, 10);
+            ASSERT_LT(interval, 20);
         }
-        // Each wake-up shows something: never more of them than calls; and the falls,
-        // new drops, clock and arrow steps between frames no longer wake.
-        EXPECT_LE(std::size_t(wakeUps), planned.size());
-        EXPECT_LT(wakeUps, wakeUpsInTime * 3 / 4) << wakeUps << " of " << wakeUpsInTime;
+        // Once the timers tick together, the fall ticks come every 10 ms with the frames.
+        const auto exact =
+            std::count(planned.fallIntervals.begin(), planned.fallIntervals.end(), 10);
+        EXPECT_GT(double(exact), 0.95 * double(planned.fallIntervals.size()));
+        const int inTime = EveryTickInTime(keys, Ms);
+        EXPECT_LT(planned.wakeUps, inTime * 3 / 4) << planned.wakeUps << " of " << inTime;
     }
 }
 
@@ -213,7 +247,7 @@ World PlayingWithOneDrop(Drop drop) {
     return world;
 }
 
-TEST(TickPasses, ATickThatOnlyChangesTheStateWaitsForTheNextThatShows) {
+TEST(TickPasses, ATickThatOnlyChangesTheStateComesInTheNextPassThatShows) {
     struct Case {
         const char* what;
         Drop drop;
@@ -228,6 +262,7 @@ TEST(TickPasses, ATickThatOnlyChangesTheStateWaitsForTheNextThatShows) {
          false,
          3},
         {"a held arrow's step shows at the next frame", {50, 100, 3, 1}, true, 10},
+        {"with no drop to show, the fall ticks come in time", {}, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,22 +273,19 @@ TEST(TickPasses, ATickThatOnlyChangesTheStateWaitsForTheNextThatShows) {
     }
 }
 
-TEST(TickPasses, TheTicksThatWaitedAreDeliveredInTheirOwnPassesAsIfInTime) {
+TEST(TickPasses, ALateTickGoesOnFromItsPassAndTheTimersTickTogether) {
     World world = PlayingWithOneDrop({50, 100, 3, 1});
-    world.state.leftHeld = 1;
-    world.timers.Start(LeftTimer, 1, -5); // due at 5, after the fall tick at 3
-    std::vector<std::string> order;
-    world.now = 10;
-    RunPassesBefore(world.timers, 10, world.NowChangesNothing(), [&](int id) {
-        order.push_back(std::to_string(id) + " at y " + std::to_string(world.state.drops[0].y) +
-                        " x " + std::to_string(world.state.playerX));
+    world.now = *world.Plan();
+    std::vector<int> delivered;
+    RunPass(world.timers, world.now, world.NowChangesNothing(), [&](int id) {
+        delivered.push_back(id);
         OnTick(world.state, world, id);
     });
-    EXPECT_EQ(order, (std::vector<std::string>{"1 at y 100 x 110", "3 at y 103 x 110"}));
-    EXPECT_EQ(world.timers.DueMs(FallTimer), 13);
-    EXPECT_EQ(world.timers.DueMs(LeftTimer), 15);
-    EXPECT_EQ(world.timers.DueMs(RenderTimer), 10) << "not before 10: left for the wake-up";
-    EXPECT_EQ(world.timers.DueMs(RightTimer).value_or(0) % 10, 0) << "passed over on its grid";
+    EXPECT_EQ(delivered, (std::vector<int>{FallTimer, RenderTimer}));
+    EXPECT_EQ(world.state.drops[0].y, 103);
+    EXPECT_EQ(world.timers.DueMs(FallTimer), 20);
+    EXPECT_EQ(world.timers.DueMs(RenderTimer), 20);
+    EXPECT_EQ(world.Plan(), std::optional<std::int64_t>(20));
 }
 
 TEST(TickPasses, NoWakeUpWhileNoTickWouldDoAnything) {
