@@ -1,9 +1,11 @@
-// The cost of the rules: one fall step and one spawn over a full table, and whole
-// minutes of simulated play on the virtual clock per second of CPU.
+// The cost of the rules: one fall step and one spawn over a full table, the look
+// ahead that picks the window's next wake-up, and whole minutes of simulated play on
+// the virtual clock per second of CPU.
 #include <benchmark/benchmark.h>
 
 #include "core/controller.h"
 #include "core/drops.h"
+#include "core/tick_passes.h"
 
 #include "support/virtual_clock.h"
 
@@ -57,6 +59,35 @@ void BM_SpawnDropFullTable(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_SpawnDropFullTable);
+
+// The window's look-ahead in play: the fall tick due 3 ms before the frame's, ten
+// drops falling; it plays the passes up to the frame's on copies.
+void BM_WakeUpMsInPlay(benchmark::State& bench) {
+    GameState state;
+    NullHost host;
+    TickScheduler timers;
+    state.running = 1;
+    for (std::size_t slot = 0; slot < 10; ++slot) {
+        state.drops[slot] = {int(20 * slot), 100, 3, 1};
+    }
+    for (const int id : {FrameTimer, LeftTimer, RightTimer, RenderTimer}) {
+        timers.Start(id, TimerPeriodMs[std::size_t(id)], 0);
+    }
+    for (const int id : {FallTimer, SpawnTimer, ClockTimer}) {
+        timers.Start(id, TimerPeriodMs[std::size_t(id)], -7);
+    }
+    // The frame shows the drops where they are: a render tick changes nothing until
+    // one has moved.
+    const ChangesNothingIn changesNothing = [&](const GameState& in, int id) {
+        const TickEffect effect = TickEffectOf(in, id);
+        return effect == TickEffect::Nothing ||
+               (effect == TickEffect::ComposeOnly && in.drops[0].y == state.drops[0].y);
+    };
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(WakeUpMs(timers, state, host.random, 1, changesNothing));
+    }
+}
+BENCHMARK(BM_WakeUpMsInPlay);
 
 // A player who starts a new game whenever the last one ended, dismissing the notice
 // at once; every tick of every timer runs as in the window.
