@@ -38,16 +38,21 @@ bool PassShows(TickScheduler timers, GameState state, const RandomSource& random
     const ChangesNothing inState = [&](int id) { return changesNothing(state, id); };
     // As a wake-up aimed at this moment does: what was due before it and changes
     // nothing has passed; the rest is judged in the pass.
-    for (int id = 0; id < TimerCount; ++id) {
-        if (inState(id)) {
-            timers.PassOver(id, atMs - 1);
-        }
-    }
+    PassOverIdle(timers, atMs, inState);
     RunPass(timers, atMs, inState, [&](int id) { OnTick(state, host, id); });
     return host.Showed();
 }
 
 } // namespace
+
+void PassOverIdle(TickScheduler& timers, std::int64_t beforeMs,
+                  const ChangesNothing& changesNothing) {
+    for (int id = 0; id < TimerCount; ++id) {
+        if (changesNothing(id)) {
+            timers.PassOver(id, beforeMs - 1);
+        }
+    }
+}
 
 void RunPass(TickScheduler& timers, std::int64_t atMs, const ChangesNothing& changesNothing,
              const std::function<void(int id)>& tick) {

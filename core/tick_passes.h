@@ -28,6 +28,12 @@ using ChangesNothing = std::function<bool(int id)>;
 void RunPass(TickScheduler& timers, std::int64_t atMs, const ChangesNothing& changesNothing,
              const std::function<void(int id)>& tick);
 
+// Passes over, on their own grids, the ticks due before `beforeMs` that would change
+// nothing: as a wake-up or an outside event then does, nothing having changed since
+// the last of them. A tick due from `beforeMs` on is judged as it is taken.
+void PassOverIdle(TickScheduler& timers, std::int64_t beforeMs,
+                  const ChangesNothing& changesNothing);
+
 // Whether a tick of `id` would change nothing for the game in `state`.
 using ChangesNothingIn = std::function<bool(const GameState& state, int id)>;
 

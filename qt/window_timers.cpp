@@ -41,19 +41,13 @@ bool WindowTimers::IsWakeUp(const QTimerEvent& event) const {
 }
 
 void WindowTimers::PassOverIdle() {
-    PassOverIdleBefore(std::min(aimedAtMs_.value_or(NowMs()), NowMs()));
+    PassOverIdleBefore(aimedAtMs_, NowMs());
 }
 
-void WindowTimers::PassOverIdleBefore(std::int64_t ms) {
-    // Nothing has changed since the last event, so each of these would have changed
-    // nothing when it fell due. A tick due from `ms` on is judged as it is taken,
-    // after whatever comes now: those due at the moment the wake-up was aimed at
-    // belong to its pass, after the ticks before them in it.
-    for (int id = 0; id < TimerCount; ++id) {
-        if (changesNothing_(id)) {
-            scheduler_.PassOver(id, ms - 1);
-        }
-    }
+void WindowTimers::PassOverIdleBefore(std::optional<std::int64_t> aimedAtMs, std::int64_t nowMs) {
+    // Those due at the moment the wake-up was aimed at belong to its pass, after the
+    // ticks before them in it.
+    quarvel::PassOverIdle(scheduler_, std::min(aimedAtMs.value_or(nowMs), nowMs), changesNothing_);
 }
 
 void WindowTimers::Dispatch() {
@@ -62,7 +56,7 @@ void WindowTimers::Dispatch() {
     const std::optional<std::int64_t> aimedAt = aimedAtMs_;
     aimedAtMs_.reset();
     const std::int64_t now = NowMs();
-    PassOverIdleBefore(std::min(aimedAt.value_or(now), now));
+    PassOverIdleBefore(aimedAt, now);
     RunPass(scheduler_, now, changesNothing_, deliver_);
     Aim();
 }

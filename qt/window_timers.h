@@ -61,8 +61,9 @@ public:
 
 private:
     std::int64_t NowMs() const;
-    // Passes over the ticks due before `ms` that would change nothing.
-    void PassOverIdleBefore(std::int64_t ms);
+    // Passes over the ticks that would change nothing, due before `nowMs` and before
+    // the moment the wake-up was aimed at.
+    void PassOverIdleBefore(std::optional<std::int64_t> aimedAtMs, std::int64_t nowMs);
 
     QObject* owner_;
     ChangesNothing changesNothing_;

@@ -172,11 +172,7 @@ void PlayPlanned(const std::vector<KeyEvent>& keys, std::int64_t ms, Planned& ou
             break;
         }
         world.now = at;
-        for (int id = 0; id < TimerCount; ++id) {
-            if (world.ChangesNothing(world.state, id)) {
-                world.timers.PassOver(id, std::min(aimed.value_or(at), at) - 1);
-            }
-        }
+        PassOverIdle(world.timers, std::min(aimed.value_or(at), at), world.NowChangesNothing());
         if (keyFirst) {
             const bool started = world.state.running;
             world.Key(keys[next].key, keys[next].down);
