@@ -14,3 +14,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine_run.sh CACHE FILEPATH
 # Listing the tests when ctest runs rather than at build time: building then needs
 # no Wine prefix.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST CACHE STRING "" FORCE)
+
+# Their main, in place of GoogleTest's: see wine_test_main.cpp.
+add_library(quarvel_wine_test_main OBJECT ${CMAKE_CURRENT_LIST_DIR}/wine_test_main.cpp)
+target_link_libraries(quarvel_wine_test_main PUBLIC GTest::gtest)
