@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegion>
 #include <QTimer>
+#include <QWindow>
 
 #include "core/controller.h"
 #include "core/tick_passes.h"
@@ -187,7 +188,39 @@ void MainWindow::ComposeFrame() {
         const Rect& place = buffer_.redrawn.rects[i];
         places += QRect(place.x, place.y, place.width, place.height);
     }
-    update(places);
+    if (!ShowFrameAtOnce(places)) {
+        update(places);
+    }
+}
+
+bool MainWindow::ShowFrameAtOnce(const QRegion& places) {
+    // An update request goes through the toolkit's repaint of the window and its
+    // children, which cost more than the frame's copy. With no child over the places,
+    // they go into the backing store and to the screen here. A later repaint of the
+    // same places paints the same buffer.
+    QWindow* const window = windowHandle();
+    QBackingStore* const store = backingStore();
+    if (!isWindow() || window == nullptr || !window->isExposed() || store == nullptr) {
+        return false;
+    }
+    for (const QObject* child : children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (widget != nullptr && !widget->isWindow() && widget->isVisible() &&
+            places.intersects(widget->geometry())) {
+            return false;
+        }
+    }
+    QPaintDevice* const device = store->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image) {
+        return false;
+    }
+    store->beginPaint(places);
+    const bool copied = CopyFrame(*static_cast<QImage*>(store->paintDevice()), buffer_, places);
+    store->endPaint();
+    if (copied) {
+        store->flush(places, window);
+    }
+    return copied;
 }
 
 void MainWindow::RefreshStatus() {

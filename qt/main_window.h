@@ -75,6 +75,9 @@ private:
     // Whether a tick of timer `id` delivered in `state` would change nothing: not the
     // state, and not the back buffer, so that it need not wake the process.
     bool TickChangesNothing(const GameState& state, int id) const;
+    // Puts a frame's places on the screen at once, when nothing is drawn over them;
+    // false when they must go through the toolkit's repaint.
+    bool ShowFrameAtOnce(const QRegion& places);
 
     ShellServices services_;
     GameState state_;

@@ -158,6 +158,18 @@ protected:
     }
 
     StatusBar* Status() const { return window->findChild<StatusBar*>(); }
+    // What has reached the window's backing store in `area`, and what a painter paints
+    // there from the widgets.
+    QImage Shown(const QRect& area) const {
+        return window->screen()
+            ->grabWindow(window->winId())
+            .toImage()
+            .copy(area)
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    QImage Painted(const QRect& area) const {
+        return window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    }
     PauseOverlay* Overlay() const { return window->findChild<PauseOverlay*>("PauseChild"); }
 
     void Key(Qt::Key key) { QTest::keyClick(window.get(), key); }
@@ -264,20 +276,16 @@ TEST_F(Window, FramesReachTheWindowAsAPainterWouldPaintThem) {
     Make();
     Key(Qt::Key_Space);
     window->State().drops[0] = {40, 210, 1, 1};
-    // The frames of these ticks go to the window for update requests; pausing then
-    // holds the drop still for the comparison (the pause box is above this band).
+    // The frames of these ticks go to the screen at once (nothing is over the drop);
+    // pausing then holds the drop still for the comparison (the pause box is above
+    // this band).
     QTest::qWait(60);
     Key(Qt::Key_Space);
     QTest::qWait(30);
     ASSERT_GT(window->State().drops[0].y, 212);
     const QRect band(0, 200, FieldWidth, 100);
-    const QImage shown = window->screen()
-                             ->grabWindow(window->winId())
-                             .toImage()
-                             .copy(band)
-                             .convertToFormat(QImage::Format_RGB32);
-    const QImage painted = window->grab(band).toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, painted);
+    const QImage shown = Shown(band);
+    EXPECT_EQ(shown, Painted(band));
     // The drop is there where it has fallen to, not where it was put.
     const QRgb base = window->palette().color(QPalette::Base).rgb();
     const int y = window->State().drops[0].y - band.y();
@@ -286,6 +294,23 @@ TEST_F(Window, FramesReachTheWindowAsAPainterWouldPaintThem) {
         dropShown = dropShown || shown.pixel(x, y + 5) != base;
     }
     EXPECT_TRUE(dropShown);
+}
+
+TEST_F(Window, AFrameUnderThePauseBoxLeavesTheBoxDrawnOverIt) {
+    Make();
+    Key(Qt::Key_Space);
+    Key(Qt::Key_Space);
+    // The box shows at a blink tick and hides at the next, a second later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Overlay()->isVisible(); }, 2000));
+    QTest::qWait(50);
+    // A drop put under the box while paused (an arrow's press and release let the
+    // window see it), composed there by the next frame: the box must stay over it.
+    window->State().drops[0] = {100, 140, 1, 1};
+    Key(Qt::Key_Left);
+    QTest::qWait(50);
+    EXPECT_EQ(Shown(OverlayRect), Painted(OverlayRect));
+    const QRect besideTheBox(0, 0, OverlayRect.left(), FieldHeight);
+    EXPECT_EQ(Shown(besideTheBox), Painted(besideTheBox));
 }
 
 TEST_F(Window, PlayTimersFollowSpacePauseResumeAndHit) {
