@@ -155,13 +155,8 @@ void MainWindow::paintEvent(QPaintEvent* event) {
     // A frame's few places go straight into the backing store when it is a plain
     // image at the field's own scale: setting a painter up on it cost several times
     // the copy. Anything else (a grab, another scale or format) goes through a painter.
-    if (paintingForUpdate_ && isWindow()) {
-        QBackingStore* store = backingStore();
-        QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
-        if (device != nullptr && device->devType() == QInternal::Image &&
-            CopyFrame(*static_cast<QImage*>(device), buffer_, event->region())) {
-            return;
-        }
+    if (paintingForUpdate_ && isWindow() && CopyIntoBackingStore(event->region())) {
+        return;
     }
     QPainter painter(this);
     PaintFrame(painter, buffer_, event->region());
@@ -210,17 +205,20 @@ bool MainWindow::ShowFrameAtOnce(const QRegion& places) {
             return false;
         }
     }
-    QPaintDevice* const device = store->paintDevice();
-    if (device == nullptr || device->devType() != QInternal::Image) {
-        return false;
-    }
     store->beginPaint(places);
-    const bool copied = CopyFrame(*static_cast<QImage*>(store->paintDevice()), buffer_, places);
+    const bool copied = CopyIntoBackingStore(places);
     store->endPaint();
     if (copied) {
         store->flush(places, window);
     }
     return copied;
+}
+
+bool MainWindow::CopyIntoBackingStore(const QRegion& places) {
+    QBackingStore* const store = backingStore();
+    QPaintDevice* const device = store != nullptr ? store->paintDevice() : nullptr;
+    return device != nullptr && device->devType() == QInternal::Image &&
+           CopyFrame(*static_cast<QImage*>(device), buffer_, places);
 }
 
 void MainWindow::RefreshStatus() {

@@ -78,6 +78,9 @@ private:
     // Puts a frame's places on the screen at once, when nothing is drawn over them;
     // false when they must go through the toolkit's repaint.
     bool ShowFrameAtOnce(const QRegion& places);
+    // Copies the places straight into the window's backing store; false, writing
+    // nothing, when that is no plain image at the field's scale.
+    bool CopyIntoBackingStore(const QRegion& places);
 
     ShellServices services_;
     GameState state_;
