@@ -26,9 +26,12 @@ public:
     void Finish();
 
     std::size_t Frames() const { return frames_; }
+    // The frames that can be read before Finish: those of the whole packets so far.
+    std::size_t PackedFrames() const { return frames_ - pending_.size() / 2; }
     std::size_t PackedBytes() const { return packed_.size(); }
 
-    // The next `frames` interleaved frames, from the first again after the last.
+    // The next `frames` interleaved frames, from the first again after the last; before
+    // Finish, no further than PackedFrames.
     void Read(std::int16_t* out, std::size_t frames);
 
 private:

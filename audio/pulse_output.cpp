@@ -2,8 +2,11 @@
 // synthesiser itself, so that a system without it still runs the game.
 #include "audio/pulse_output.h"
 
+#include <algorithm>
+#include <chrono>
 #include <dlfcn.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <pulse/simple.h>
 
 namespace quarvel {
@@ -14,6 +17,10 @@ constexpr double BufferSeconds = 2.0;
 constexpr double BlockSeconds = 0.5;
 // A pass longer than this is not kept: such a tune is synthesised all along.
 constexpr double MaxKeptSeconds = 120;
+// Once the buffer is full, each write waits for a block to play, and this much of that
+// wait goes to synthesising the tune ahead: half a block, so the buffer stays more than
+// a second ahead of what is heard however slow the synthesiser.
+constexpr std::chrono::milliseconds AheadTime{250};
 
 struct PulseLibrary {
     decltype(&::pa_simple_new) pa_simple_new = nullptr;
@@ -91,19 +98,31 @@ PulseOutput::~PulseOutput() {
 }
 
 void PulseOutput::Run() {
+    // Named for the system's process lists.
+    ::pthread_setname_np(::pthread_self(), "quarvel-music");
     bool released = false;
+    std::size_t buffered = 0;
+    const std::size_t bufferFrames = std::size_t(source_.sampleRate * BufferSeconds);
     while (!stop_) {
         render_.Fill(block_.data(), int(block_.size() / 2));
+        int error = 0;
+        if (pulse_.pa_simple_write(stream_, block_.data(), block_.size() * sizeof(std::int16_t),
+                                   &error) < 0) {
+            return; // the server went away: the game plays on in silence
+        }
+        // The first blocks fill the buffer at once; from the one that leaves no room
+        // for another, every write waits for a block to play.
+        buffered = std::min(buffered + block_.size() / 2, bufferFrames);
+        if (buffered + block_.size() / 2 > bufferFrames) {
+            const auto until = std::chrono::steady_clock::now() + AheadTime;
+            while (render_.RenderAhead() && std::chrono::steady_clock::now() < until) {
+            }
+        }
         if (render_.Replaying() && !released) {
             released = true;
             source_.release();
             // The synthesiser's memory goes back to the system, not only to the heap.
             ::malloc_trim(0);
-        }
-        int error = 0;
-        if (pulse_.pa_simple_write(stream_, block_.data(), block_.size() * sizeof(std::int16_t),
-                                   &error) < 0) {
-            return; // the server went away: the game plays on in silence
         }
     }
 }

@@ -1,7 +1,8 @@
 // The game's own PulseAudio stream. Background music needs no low latency, so the
 // tune is rendered ahead in large blocks into a buffer of a few seconds: the output
-// thread and the sound server then wake a few times a second, not tens. The tune is
-// synthesised for two passes only (see RepeatingRender), then the synthesiser goes.
+// thread and the sound server then wake a few times a second, not tens. The tune's
+// first two passes are synthesised ahead, within its first seconds, and kept (see
+// RepeatingRender); then the synthesiser goes.
 #pragma once
 
 #include <atomic>

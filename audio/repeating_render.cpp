@@ -1,5 +1,5 @@
-// The kept pass is found by the player's tick, which falls back to the beginning in
-// the very block where the player starts the tune again.
+// The passes are found by the player's tick, which falls back to the beginning in the
+// very block where the player starts the tune again.
 #include "audio/repeating_render.h"
 
 #include <algorithm>
@@ -17,38 +17,87 @@ std::int16_t ToSample(float value) {
 RepeatingRender::RepeatingRender(const FluidLibrary& fluid, fluid_synth_t* synth,
                                  fluid_player_t* player, std::size_t maxKeptFrames)
     : fluid_(fluid), synth_(synth), player_(player), rendered_(std::size_t(BlockFrames) * 2),
-      maxKeptFrames_(maxKeptFrames), pass_(maxKeptFrames) {}
+      maxKeptFrames_(maxKeptFrames), first_(maxKeptFrames), second_(maxKeptFrames) {}
 
-void RepeatingRender::Fill(std::int16_t* out, int frames) {
-    int done = 0;
-    for (; done < frames && !replaying_; done += BlockFrames) {
-        Render(out + 2 * done);
-    }
-    if (done < frames) {
-        pass_.Read(out + 2 * done, std::size_t(frames - done));
-    }
-}
-
-void RepeatingRender::Render(std::int16_t* out) {
+void RepeatingRender::Synthesise(std::int16_t* out, bool& beginsPass) {
     fluid_.fluid_synth_write_float(synth_, BlockFrames, rendered_.data(), 0, 2, rendered_.data(), 1,
                                    2);
     const int tick = fluid_.fluid_player_get_current_tick(player_);
-    passesBegun_ += passesBegun_ >= 0 && tick < lastTick_ ? 1 : 0;
+    beginsPass = tick < lastTick_;
     lastTick_ = tick;
     std::transform(rendered_.begin(), rendered_.end(), out, ToSample);
-    if (passesBegun_ == 1) {
-        if (pass_.Frames() + BlockFrames > maxKeptFrames_) {
-            passesBegun_ = -1;
-            pass_ = PackedPass(0);
-            return;
+}
+
+void RepeatingRender::SynthesiseBlock() {
+    PackedPass& pass = stage_ == Stage::First ? first_ : second_;
+    if (pass.Frames() + BlockFrames > maxKeptFrames_) {
+        // What is kept so far is heard, and the synthesiser goes on from there.
+        pass.Finish();
+        firstFrames_ = stage_ == Stage::First ? synthesised_ : firstFrames_;
+        stage_ = Stage::Live;
+        return;
+    }
+    std::int16_t block[2 * BlockFrames];
+    bool beginsPass = false;
+    Synthesise(block, beginsPass);
+    if (beginsPass && stage_ == Stage::Second) {
+        // The third pass begins as the kept second one does: from here on it is replayed.
+        second_.Finish();
+        stage_ = Stage::Kept;
+        return;
+    }
+    if (beginsPass) {
+        first_.Finish();
+        firstFrames_ = synthesised_;
+        stage_ = Stage::Second;
+    }
+    (stage_ == Stage::First ? first_ : second_).Append(block, BlockFrames);
+    synthesised_ += BlockFrames;
+}
+
+bool RepeatingRender::Readable(std::size_t end) const {
+    switch (stage_) {
+    case Stage::First:
+        return end <= first_.PackedFrames();
+    case Stage::Second:
+        return end <= firstFrames_ || end - firstFrames_ <= second_.PackedFrames();
+    case Stage::Kept:
+    case Stage::Live:
+        break;
+    }
+    return true;
+}
+
+bool RepeatingRender::RenderAhead() {
+    if (stage_ == Stage::First || stage_ == Stage::Second) {
+        SynthesiseBlock();
+    }
+    return stage_ == Stage::First || stage_ == Stage::Second;
+}
+
+void RepeatingRender::Fill(std::int16_t* out, int frames) {
+    const std::size_t end = heard_ + std::size_t(frames);
+    while ((stage_ == Stage::First || stage_ == Stage::Second) && !Readable(end)) {
+        SynthesiseBlock();
+    }
+    while (heard_ < end) {
+        std::size_t run = end - heard_;
+        if (stage_ == Stage::First || heard_ < firstFrames_) {
+            run = stage_ == Stage::First ? run : std::min(run, firstFrames_ - heard_);
+            first_.Read(out, run);
+        } else if (stage_ == Stage::Live && heard_ >= synthesised_) {
+            bool beginsPass = false;
+            Synthesise(out, beginsPass);
+            run = BlockFrames;
+        } else {
+            run = stage_ == Stage::Live ? std::min(run, synthesised_ - heard_) : run;
+            second_.Read(out, run);
         }
-        pass_.Append(out, BlockFrames);
-    } else if (passesBegun_ == 2) {
-        // This block begins the third pass, as the kept one begins: go on from there.
-        replaying_ = true;
-        pass_.Finish();
-        std::int16_t skipped[2 * BlockFrames];
-        pass_.Read(skipped, BlockFrames);
+        out += 2 * run;
+        heard_ += run;
+    }
+    if (stage_ != Stage::First && heard_ >= firstFrames_ && first_.Frames() > 0) {
+        first_ = PackedPass(0); // heard once, never again
     }
 }
 

@@ -1,7 +1,9 @@
-// A repeating tune rendered once: the synthesiser plays the first two passes, the
-// second (which begins with what still rings from the first, exactly as every later
-// pass does) is kept as samples, packed without loss, and from the third pass on the
-// kept samples are replayed and the synthesiser is no longer needed.
+// A repeating tune rendered once: the synthesiser plays the first two passes, which
+// are kept as samples, packed without loss. The first is heard once; the second (which
+// begins with what still rings from the first, exactly as every later pass does) is
+// heard from then on, over and over, and the synthesiser is no longer needed. Both
+// passes can be synthesised ahead of what is heard, so that the synthesiser's work is
+// done within the first seconds and it can go.
 #pragma once
 
 #include <cstdint>
@@ -18,28 +20,45 @@ public:
     static constexpr int BlockFrames = 64;
 
     // `player` plays the tune into `synth`, set to repeat without end; a pass longer
-    // than `maxKeptFrames` is not kept, and such a tune is synthesised all along.
+    // than `maxKeptFrames` is not kept, and such a tune is synthesised all along, after
+    // what was synthesised ahead of it has been heard.
     RepeatingRender(const FluidLibrary& fluid, fluid_synth_t* synth, fluid_player_t* player,
                     std::size_t maxKeptFrames);
 
     // The next `frames` stereo frames, interleaved; `frames` is a multiple of BlockFrames.
     void Fill(std::int16_t* out, int frames);
-    // True once the kept pass is replayed: the synthesiser and player may then go.
-    bool Replaying() const { return replaying_; }
+    // Synthesises the next block ahead of what Fill has given; false once there is
+    // nothing more to synthesise ahead (both passes are kept, or one was too long).
+    bool RenderAhead();
+    // True once both passes are kept: the synthesiser and player may then go.
+    bool Replaying() const { return stage_ == Stage::Kept; }
 
 private:
-    void Render(std::int16_t* out);
+    enum class Stage {
+        First,  // synthesising the first pass
+        Second, // synthesising the second
+        Kept,   // both kept; the synthesiser is done
+        Live,   // a pass too long to keep: after what is kept, synthesised as heard
+    };
+
+    void Synthesise(std::int16_t* out, bool& beginsPass);
+    void SynthesiseBlock();
+    bool Readable(std::size_t end) const;
 
     const FluidLibrary& fluid_;
     fluid_synth_t* synth_;
     fluid_player_t* player_;
     std::vector<float> rendered_;
     std::size_t maxKeptFrames_;
-    PackedPass pass_;
-    // -1 once the pass proved too long to keep.
-    int passesBegun_ = 0;
+    PackedPass first_;
+    PackedPass second_;
+    Stage stage_ = Stage::First;
     int lastTick_ = -1;
-    bool replaying_ = false;
+    // Frames synthesised into the passes, frames given out, and where the second pass
+    // begins among them (not known while the first is synthesised).
+    std::size_t synthesised_ = 0;
+    std::size_t heard_ = 0;
+    std::size_t firstFrames_ = 0;
 };
 
 } // namespace quarvel

@@ -6,21 +6,23 @@ prints the min / median / max over the rounds:
 - CPU (% of one core, from each thread's schedstat) of the game in Idle and while
   playing, and of the sound server over the same windows, less the server's own
   cost with no stream (measured in the same round): the server's share for the
-  game's stream. The tune is synthesised for its first two passes (107 s) and
-  replayed from then on, so both stretches are measured;
+  game's stream, in the first minute after the start and again later (after the
+  tune's first two passes, 107 s); the music thread synthesises both passes ahead
+  within the first seconds, so its CPU up to the first window is printed as well;
 - the same for bench/timers_probe, a window running the game's timer set with ticks
   that do nothing (the permanent set for Idle, plus the play timers for playing);
-- resident memory after play (a minute while synthesising, --play-seconds, and
-  --seconds more while replaying);
+- resident memory after play (a minute in the first stretch, --play-seconds, and
+  --seconds more in the later one);
 - exec to the first painted frame of the game (bench/startup_probe) beside a plain
   window with the status texts (bench/status_window_probe) and an empty one;
 - the FallTimer's ticks per second and its 99th-percentile interval while playing
   (bench/tick_probe), on the machine as it is;
 - underruns of the game's stream, counted from the server's side, with `nproc` busy
-  processes beside the game: the server logs each underrun of a stream at debug
-  level ("... underrun of 'Background music'"), so a server with a debug log is
-  started for this part only (its logging costs CPU, so not for the CPU figures);
-  stopping the game for longer than its buffer shows that such an underrun is seen.
+  processes beside the game from before its start: the server logs each underrun of
+  a stream at debug level ("... underrun of 'Background music'"), so a server with a
+  debug log is started for this part only (its logging costs CPU, so not for the CPU
+  figures); stopping the game for longer than its buffer shows that such an underrun
+  is seen.
 
 usage: bench/measure_game.py BUILD_DIR [--rounds N] [--seconds S] [--play-seconds P]
                                        [--load-seconds L] [--silent]
@@ -42,8 +44,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from xdesk import Desktop, wait_for  # noqa: E402
 
 MEDIA_NAME = "Background music"
-# The tune (53.3 s) is synthesised twice, then replayed.
-REPLAY_AFTER = 112
+# The tune (53.3 s): the later stretch begins after its first two passes.
+LATER_AFTER = 112
+MUSIC_THREAD = "quarvel-music"
 
 
 def cpu_seconds(pid):
@@ -56,6 +59,20 @@ def cpu_seconds(pid):
         except OSError:
             pass  # the thread has just ended
     return total / 1e9
+
+
+def thread_cpu_ms(pid, name):
+    """The CPU time so far of the process's thread called `name`, 0 when there is none."""
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task)) as comm:
+                if comm.read().strip() != name:
+                    continue
+            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as stat:
+                return int(stat.read().split()[0]) / 1e6
+        except OSError:
+            pass
+    return 0
 
 
 def memory_kib(pid, name):
@@ -159,21 +176,20 @@ def measure_underruns(desk, quarvel, build, seconds):
     log = os.path.join(tempfile.mkdtemp(prefix="quarvel-pulse-log-"), "pulse.log")
     if not start_logging_pulse(desk, log):
         return None
-    game, window = start_game(desk, quarvel, build)
-    time.sleep(3)
-    before = underruns(log)
+    # Busy from before the start: the music is synthesised ahead in its first seconds.
     busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(os.cpu_count())]
     try:
+        game, window = start_game(desk, quarvel, build)
         play_until(desk, window, time.monotonic() + seconds)
     finally:
         for process in busy:
             stop(process)
-    loaded = underruns(log) - before
+    loaded = underruns(log)
     game.send_signal(signal.SIGSTOP)
     time.sleep(4)
     game.send_signal(signal.SIGCONT)
     time.sleep(1)
-    control = underruns(log) - before - loaded
+    control = underruns(log) - loaded
     stop(game)
     shutil.rmtree(os.path.dirname(log), ignore_errors=True)
     return loaded, control
@@ -191,8 +207,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=20, help="each CPU window")
     parser.add_argument("--play-seconds", type=float, default=60,
-                        help="play while the tune is synthesised; resident memory is read "
-                        "after this and the replayed stretch")
+                        help="play in the first minute's stretch; resident memory is read "
+                        "after this and the later stretch")
     parser.add_argument("--load-seconds", type=float, default=30,
                         help="play beside the busy processes")
     parser.add_argument("--silent", action="store_true")
@@ -223,16 +239,18 @@ def main():
             game, window = start_game(desk, quarvel, build)
             launched = time.monotonic()
             time.sleep(2)
-            for stretch in ("synthesising", "replaying"):
-                if stretch == "replaying":
-                    time.sleep(max(0.0, launched + REPLAY_AFTER - time.monotonic()))
+            note("music thread's CPU to the first window",
+                 thread_cpu_ms(game.pid, MUSIC_THREAD))
+            for stretch in ("first minute", "later"):
+                if stretch == "later":
+                    time.sleep(max(0.0, launched + LATER_AFTER - time.monotonic()))
                 woke, start = wake_ups(game.pid), time.monotonic()
                 idle = shares([game.pid] + server, args.seconds)
                 note("wake-ups, idle, " + stretch,
                      (wake_ups(game.pid) - woke) / (time.monotonic() - start))
                 note("game, idle, " + stretch, idle[0])
                 note("server, idle, " + stretch, idle[1] - base[0] if sound else 0)
-                seconds = args.play_seconds if stretch == "synthesising" else args.seconds
+                seconds = args.play_seconds if stretch == "first minute" else args.seconds
                 woke, start = wake_ups(game.pid), time.monotonic()
                 played = shares([game.pid] + server, seconds,
                                 lambda deadline: play_until(desk, window, deadline))
@@ -261,12 +279,15 @@ def main():
 
     f = figures
     print("min / median / max over %d rounds; CPU in %% of one core over %.0f s windows; "
-          "%.0f s of play before the replayed stretch" % (args.rounds, args.seconds,
+          "%.0f s of play in the first minute's stretch" % (args.rounds, args.seconds,
                                                           args.play_seconds))
     rows = [("timers probe, idle set", f["timers probe, idle set"], "%"),
             ("timers probe, playing set", f["timers probe, playing set"], "%"),
             ("server with no stream", f["server, no stream"], "%")]
-    for stretch in ("synthesising", "replaying"):
+    if sound:
+        name = "music thread's CPU to the first window"
+        rows.append((name, f[name], "ms"))
+    for stretch in ("first minute", "later"):
         for state, probe in (("idle", "timers probe, idle set"),
                              ("playing", "timers probe, playing set")):
             game = f["game, %s, %s" % (state, stretch)]

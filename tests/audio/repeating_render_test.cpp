@@ -87,11 +87,17 @@ TEST(RepeatingRender, WhatIsHeardIsTheSynthesisedTuneThenItsSecondPassOverAndOve
     struct Case {
         const char* what;
         std::size_t maxKeptFrames;
+        // Blocks synthesised ahead after each output block, as the output does while
+        // it waits for the server.
+        int aheadBlocks;
         bool replays;
     };
     const Case cases[] = {
-        {"a pass that fits is kept and replayed", std::size_t(Rate) * 120, true},
-        {"a pass too long to keep is synthesised all along", std::size_t(Rate) * 5, false},
+        {"a pass that fits is kept and replayed", std::size_t(Rate) * 120, 0, true},
+        {"synthesised ahead, the passes are the same", std::size_t(Rate) * 120, 4000, true},
+        {"a pass too long to keep is synthesised all along", std::size_t(Rate) * 5, 0, false},
+        {"what was synthesised ahead of a pass too long is heard first", std::size_t(Rate) * 5,
+         4000, false},
     };
     // Three and a half passes of the 53 s tune, in the output's half-second blocks.
     const int block = Rate / 2 / RepeatingRender::BlockFrames * RepeatingRender::BlockFrames;
@@ -104,13 +110,25 @@ TEST(RepeatingRender, WhatIsHeardIsTheSynthesisedTuneThenItsSecondPassOverAndOve
         Synth kept;
         RepeatingRender render(kept.fluid, kept.synth, kept.player, c.maxKeptFrames);
         std::vector<std::int16_t> heard(2 * frames);
+        std::size_t keptAt = frames;
         for (std::size_t at = 0; at < frames; at += std::size_t(block)) {
             render.Fill(heard.data() + 2 * at, block);
+            for (int ahead = 0; ahead < c.aheadBlocks && render.RenderAhead(); ++ahead) {
+            }
+            keptAt = render.Replaying() ? std::min(keptAt, at) : keptAt;
         }
         EXPECT_EQ(render.Replaying(), c.replays) << c.what;
+        if (c.replays && c.aheadBlocks == 0) {
+            EXPECT_GT(keptAt + std::size_t(Rate), passStarts[1])
+                << c.what << ": kept " << double(keptAt) / Rate << " s in";
+        } else if (c.replays) {
+            // 4000 blocks ahead are 11.6 s of the tune for every half second heard.
+            EXPECT_LT(keptAt, std::size_t(Rate) * 10)
+                << c.what << ": kept " << double(keptAt) / Rate << " s in";
+        }
 
-        // Up to the first block of the third pass, the synthesiser's own samples.
-        const std::size_t third = 2 * (passStarts[1] + RepeatingRender::BlockFrames);
+        // Up to the third pass, the synthesiser's own samples.
+        const std::size_t third = 2 * passStarts[1];
         const std::size_t synthesised = c.replays ? third : heard.size();
         EXPECT_TRUE(std::equal(heard.begin(), heard.begin() + std::ptrdiff_t(synthesised),
                                expected.begin()))
@@ -118,7 +136,8 @@ TEST(RepeatingRender, WhatIsHeardIsTheSynthesisedTuneThenItsSecondPassOverAndOve
         if (!c.replays) {
             continue;
         }
-        // From then on the second pass, sample for sample, seams included.
+        // From then on the second pass, sample for sample: every seam, the first one
+        // included, is the end of the second pass followed by its beginning.
         const std::size_t second = 2 * passStarts[0];
         const std::size_t pass = 2 * passStarts[1] - second;
         std::size_t differing = 0;
