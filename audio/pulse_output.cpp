@@ -115,7 +115,7 @@ void PulseOutput::Run() {
         buffered = std::min(buffered + block_.size() / 2, bufferFrames);
         if (buffered + block_.size() / 2 > bufferFrames) {
             const auto until = std::chrono::steady_clock::now() + AheadTime;
-            while (render_.RenderAhead() && std::chrono::steady_clock::now() < until) {
+            while (!stop_ && render_.RenderAhead() && std::chrono::steady_clock::now() < until) {
             }
         }
         if (render_.Replaying() && !released) {

@@ -10,7 +10,8 @@ prints the min / median / max over the rounds:
   tune's first two passes, 107 s); the music thread synthesises both passes ahead
   within the first seconds, so its CPU up to the first window is printed as well;
 - the same for bench/timers_probe, a window running the game's timer set with ticks
-  that do nothing (the permanent set for Idle, plus the play timers for playing);
+  that do nothing (the permanent set for Idle, plus the play timers for playing),
+  alone before the game and beside it through each of its windows;
 - resident memory after play (a minute in the first stretch, --play-seconds, and
   --seconds more in the later one);
 - exec to the first painted frame of the game (bench/startup_probe) beside a plain
@@ -132,11 +133,16 @@ def play_until(desk, window, deadline):
         time.sleep(0.3)
 
 
-def yardstick(desk, probe, mode, seconds):
+def start_yardstick(desk, probe, mode):
     process = subprocess.Popen([probe, mode], env=desk.env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     desk.find_window("timers_probe", timeout=20)
     time.sleep(1)
+    return process
+
+
+def yardstick(desk, probe, mode, seconds):
+    process = start_yardstick(desk, probe, mode)
     share = shares([process.pid], seconds)[0]
     stop(process)
     return share
@@ -244,20 +250,28 @@ def main():
             for stretch in ("first minute", "later"):
                 if stretch == "later":
                     time.sleep(max(0.0, launched + LATER_AFTER - time.monotonic()))
+                # The yardstick runs beside the game through each window as well, so
+                # that both meet the same load on the machine.
+                probe = start_yardstick(desk, timers, "idle")
                 woke, start = wake_ups(game.pid), time.monotonic()
-                idle = shares([game.pid] + server, args.seconds)
+                idle = shares([game.pid, probe.pid] + server, args.seconds)
                 note("wake-ups, idle, " + stretch,
                      (wake_ups(game.pid) - woke) / (time.monotonic() - start))
+                stop(probe)
                 note("game, idle, " + stretch, idle[0])
-                note("server, idle, " + stretch, idle[1] - base[0] if sound else 0)
+                note("probe beside, idle, " + stretch, idle[1])
+                note("server, idle, " + stretch, idle[2] - base[0] if sound else 0)
                 seconds = args.play_seconds if stretch == "first minute" else args.seconds
+                probe = start_yardstick(desk, timers, "playing")
                 woke, start = wake_ups(game.pid), time.monotonic()
-                played = shares([game.pid] + server, seconds,
+                played = shares([game.pid, probe.pid] + server, seconds,
                                 lambda deadline: play_until(desk, window, deadline))
                 note("wake-ups, playing, " + stretch,
                      (wake_ups(game.pid) - woke) / (time.monotonic() - start))
+                stop(probe)
                 note("game, playing, " + stretch, played[0])
-                note("server, playing, " + stretch, played[1] - base[0] if sound else 0)
+                note("probe beside, playing, " + stretch, played[1])
+                note("server, playing, " + stretch, played[2] - base[0] if sound else 0)
             note("resident memory after play", memory_kib(game.pid, "VmRSS") / 1024)
             stop(game)
 
@@ -293,12 +307,16 @@ def main():
             game = f["game, %s, %s" % (state, stretch)]
             server = f["server, %s, %s" % (state, stretch)]
             total = [g + v for g, v in zip(game, server)]
+            beside = f["probe beside, %s, %s" % (state, stretch)]
             rows += [("game, %s (%s)" % (state, stretch), game, "%"),
                      ("  main thread's wake-ups", f["wake-ups, %s, %s" % (state, stretch)], "/s"),
                      ("  server for its stream", server, "%"),
                      ("  game + server", total, "%"),
-                     ("  ... / timers probe, same round",
-                      [t / p for t, p in zip(total, f[probe])], "x")]
+                     ("  ... / timers probe alone, same round",
+                      [t / p for t, p in zip(total, f[probe])], "x"),
+                     ("  timers probe beside the game", beside, "%"),
+                     ("  game + server / that probe", [t / p for t, p in zip(total, beside)],
+                      "x")]
     rows += [
         ("resident memory after play", f["resident memory after play"], "MB"),
         ("first frame, empty window", f["first frame, empty window"], "ms"),
