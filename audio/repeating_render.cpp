@@ -69,15 +69,15 @@ bool RepeatingRender::Readable(std::size_t end) const {
 }
 
 bool RepeatingRender::RenderAhead() {
-    if (stage_ == Stage::First || stage_ == Stage::Second) {
+    if (Synthesising()) {
         SynthesiseBlock();
     }
-    return stage_ == Stage::First || stage_ == Stage::Second;
+    return Synthesising();
 }
 
 void RepeatingRender::Fill(std::int16_t* out, int frames) {
     const std::size_t end = heard_ + std::size_t(frames);
-    while ((stage_ == Stage::First || stage_ == Stage::Second) && !Readable(end)) {
+    while (Synthesising() && !Readable(end)) {
         SynthesiseBlock();
     }
     while (heard_ < end) {

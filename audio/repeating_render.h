@@ -41,6 +41,8 @@ private:
         Live,   // a pass too long to keep: after what is kept, synthesised as heard
     };
 
+    // While a pass is still being synthesised and kept.
+    bool Synthesising() const { return stage_ == Stage::First || stage_ == Stage::Second; }
     void Synthesise(std::int16_t* out, bool& beginsPass);
     void SynthesiseBlock();
     bool Readable(std::size_t end) const;

@@ -50,13 +50,18 @@ LATER_AFTER = 112
 MUSIC_THREAD = "quarvel-music"
 
 
+def task_cpu_ns(pid, task):
+    """The CPU time of one of the process's threads, from its schedstat."""
+    with open("/proc/%d/task/%s/schedstat" % (pid, task)) as stat:
+        return int(stat.read().split()[0])
+
+
 def cpu_seconds(pid):
-    """The CPU time of the process's threads, to the nanosecond (from schedstat)."""
+    """The CPU time of the process's threads, to the nanosecond."""
     total = 0
     for task in os.listdir("/proc/%d/task" % pid):
         try:
-            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as stat:
-                total += int(stat.read().split()[0])
+            total += task_cpu_ns(pid, task)
         except OSError:
             pass  # the thread has just ended
     return total / 1e9
@@ -67,10 +72,8 @@ def thread_cpu_ms(pid, name):
     for task in os.listdir("/proc/%d/task" % pid):
         try:
             with open("/proc/%d/task/%s/comm" % (pid, task)) as comm:
-                if comm.read().strip() != name:
-                    continue
-            with open("/proc/%d/task/%s/schedstat" % (pid, task)) as stat:
-                return int(stat.read().split()[0]) / 1e6
+                if comm.read().strip() == name:
+                    return task_cpu_ns(pid, task) / 1e6
         except OSError:
             pass
     return 0
@@ -230,6 +233,22 @@ def main():
         figures.setdefault(name, []).append(value)
 
     desk = Desktop(with_sound=not args.silent)
+
+    def measure_window(game, base, state, stretch, seconds, during=None):
+        """The game's, the probe's and the server's CPU over one window."""
+        # The yardstick runs beside the game through the window as well, so that both
+        # meet the same load on the machine.
+        server = [desk.pulse.pid] if desk.pulse is not None else []
+        probe = start_yardstick(desk, timers, state)
+        woke, start = wake_ups(game.pid), time.monotonic()
+        cpu = shares([game.pid, probe.pid] + server, seconds, during)
+        note("wake-ups, %s, %s" % (state, stretch),
+             (wake_ups(game.pid) - woke) / (time.monotonic() - start))
+        stop(probe)
+        note("game, %s, %s" % (state, stretch), cpu[0])
+        note("probe beside, %s, %s" % (state, stretch), cpu[1])
+        note("server, %s, %s" % (state, stretch), cpu[2] - base[0] if server else 0)
+
     try:
         sound = desk.pulse is not None
         if not sound:
@@ -250,28 +269,10 @@ def main():
             for stretch in ("first minute", "later"):
                 if stretch == "later":
                     time.sleep(max(0.0, launched + LATER_AFTER - time.monotonic()))
-                # The yardstick runs beside the game through each window as well, so
-                # that both meet the same load on the machine.
-                probe = start_yardstick(desk, timers, "idle")
-                woke, start = wake_ups(game.pid), time.monotonic()
-                idle = shares([game.pid, probe.pid] + server, args.seconds)
-                note("wake-ups, idle, " + stretch,
-                     (wake_ups(game.pid) - woke) / (time.monotonic() - start))
-                stop(probe)
-                note("game, idle, " + stretch, idle[0])
-                note("probe beside, idle, " + stretch, idle[1])
-                note("server, idle, " + stretch, idle[2] - base[0] if sound else 0)
+                measure_window(game, base, "idle", stretch, args.seconds)
                 seconds = args.play_seconds if stretch == "first minute" else args.seconds
-                probe = start_yardstick(desk, timers, "playing")
-                woke, start = wake_ups(game.pid), time.monotonic()
-                played = shares([game.pid, probe.pid] + server, seconds,
-                                lambda deadline: play_until(desk, window, deadline))
-                note("wake-ups, playing, " + stretch,
-                     (wake_ups(game.pid) - woke) / (time.monotonic() - start))
-                stop(probe)
-                note("game, playing, " + stretch, played[0])
-                note("probe beside, playing, " + stretch, played[1])
-                note("server, playing, " + stretch, played[2] - base[0] if sound else 0)
+                measure_window(game, base, "playing", stretch, seconds,
+                               lambda deadline: play_until(desk, window, deadline))
             note("resident memory after play", memory_kib(game.pid, "VmRSS") / 1024)
             stop(game)
 
