@@ -178,11 +178,7 @@ void MainWindow::ComposeFrame() {
     }
     // The places apart: the pixels between them go neither through the paint nor to
     // the display server.
-    QRegion places;
-    for (std::size_t i = 0; i < buffer_.redrawn.count; ++i) {
-        const Rect& place = buffer_.redrawn.rects[i];
-        places += QRect(place.x, place.y, place.width, place.height);
-    }
+    const QRegion places = RegionOf(buffer_.redrawn);
     if (!ShowFrameAtOnce(places)) {
         update(places);
     }

@@ -26,4 +26,9 @@ void PaintFrame(QPainter& painter, const BackBuffer& buffer, const QRegion& expo
 // answers false.
 bool CopyFrame(QImage& target, const BackBuffer& buffer, const QRegion& exposed);
 
+// The pixels of a composition's redrawn places as a region: the very region their
+// union would make, rectangle for rectangle, built in one sweep down the places
+// rather than by a union per place, each of which allocates and merges the whole.
+QRegion RegionOf(const RedrawnPlaces& places);
+
 } // namespace quarvel

@@ -2,6 +2,7 @@
 // sunken frame per part and each text at the left of its part.
 #include "qt/status_bar.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -64,11 +65,13 @@ QRect StatusBar::PartRect(int part) const {
     return {left, PartGap, right - left, height() - PartGap};
 }
 
-void StatusBar::paintEvent(QPaintEvent* /*event*/) {
+void StatusBar::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     for (int part = 0; part < StatusPartCount; ++part) {
         const QRect frame = PartRect(part);
-        if (frame.isEmpty()) {
+        // A changed text repaints its own part only: laying out the others' texts
+        // again, to be clipped away, cost as much as the rest of the repaint.
+        if (frame.isEmpty() || !event->region().intersects(frame)) {
             continue;
         }
         qDrawShadePanel(&painter, frame, palette(), /*sunken=*/true, 1);

@@ -1,5 +1,7 @@
 // The back buffer put on a Qt surface: only the exposed part, whole pixels only.
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -118,6 +120,90 @@ TEST_F(Frame, CopyFrameWritesTheExposedPartIntoAnImageOfTheFieldsOwnGridOnly) {
         EXPECT_EQ(shown.copy(far), field.copy(far));
         EXPECT_EQ(image.pixel(60, 150), unpainted.rgb()) << "between the places";
         EXPECT_EQ(qAlpha(image.pixel(5, 5)), 255);
+    }
+}
+
+RedrawnPlaces PlacesOf(const std::vector<Rect>& rects) {
+    RedrawnPlaces places;
+    for (const Rect& rect : rects) {
+        places.rects.at(places.count++) = rect;
+    }
+    return places;
+}
+
+// What a union per place makes, the toolkit's own way.
+QRegion UnionOf(const RedrawnPlaces& places) {
+    QRegion region;
+    for (std::size_t i = 0; i < places.count; ++i) {
+        const Rect& place = places.rects[i];
+        region += QRect(place.x, place.y, place.width, place.height);
+    }
+    return region;
+}
+
+std::vector<QRect> RectsOf(const QRegion& region) {
+    return {region.begin(), region.end()};
+}
+
+struct PlacesCase {
+    const char* name;
+    std::vector<Rect> places;
+    std::vector<QRect> region; // the rectangles, in the region's own order
+};
+
+TEST(RegionOf, IsTheUnionOfThePlacesInTheRegionsOwnForm) {
+    const PlacesCase cases[] = {
+        {"none", {}, {}},
+        {"an empty place", {{5, 5, 0, 10}}, {}},
+        {"one", {{3, 4, 10, 20}}, {QRect(3, 4, 10, 20)}},
+        {"side by side, touching: one rectangle",
+         {{10, 0, 5, 8}, {0, 0, 10, 8}},
+         {QRect(0, 0, 15, 8)}},
+        {"one on the other, touching: one rectangle",
+         {{0, 8, 10, 8}, {0, 0, 10, 8}},
+         {QRect(0, 0, 10, 16)}},
+        {"one on the other with a gap",
+         {{0, 0, 10, 8}, {0, 9, 10, 8}},
+         {QRect(0, 0, 10, 8), QRect(0, 9, 10, 8)}},
+        {"one inside the other", {{0, 0, 30, 30}, {10, 10, 5, 5}}, {QRect(0, 0, 30, 30)}},
+        {"apart in one row, staggered",
+         {{100, 5, 10, 10}, {0, 0, 10, 10}},
+         {QRect(0, 0, 10, 5), QRect(0, 5, 10, 5), QRect(100, 5, 10, 5), QRect(100, 10, 10, 5)}},
+        {"a cross",
+         {{10, 0, 10, 30}, {0, 10, 30, 10}},
+         {QRect(10, 0, 10, 10), QRect(0, 10, 30, 10), QRect(10, 20, 10, 10)}},
+    };
+    for (const PlacesCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const RedrawnPlaces places = PlacesOf(test.places);
+        const QRegion region = RegionOf(places);
+        EXPECT_EQ(RectsOf(region), test.region);
+        EXPECT_EQ(region, UnionOf(places));
+    }
+}
+
+TEST(RegionOf, MatchesTheUnionForManyPlacesAnywhereOnTheField) {
+    // Drops and the player's places as play makes them, and the worst: all twelve.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> x(-5, FieldWidth), y(-5, FieldHeight);
+    std::uniform_int_distribution<int> side(1, 40);
+    std::uniform_int_distribution<std::size_t> count(1, RedrawnPlaces::Most);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<Rect> rects(count(random));
+        for (Rect& rect : rects) {
+            // Few distinct columns and rows, so that places often touch and line up.
+            rect = {x(random) / 8 * 8, y(random) / 8 * 8, side(random) / 8 * 8 + 8,
+                    side(random) / 4 * 4 + 4};
+        }
+        const RedrawnPlaces places = PlacesOf(rects);
+        const QRegion region = RegionOf(places);
+        const QRegion expected = UnionOf(places);
+        ASSERT_EQ(RectsOf(region), RectsOf(expected)) << "round " << round;
+        ASSERT_EQ(region.boundingRect(), expected.boundingRect()) << "round " << round;
+        // Regions made from it, as a flush makes them, come out the same as well.
+        const QRegion clip(20, 30, 150, 200);
+        ASSERT_EQ(RectsOf(region & clip), RectsOf(expected & clip)) << "round " << round;
+        ASSERT_EQ(RectsOf(region - clip), RectsOf(expected - clip)) << "round " << round;
     }
 }
 

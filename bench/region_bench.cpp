@@ -1,0 +1,69 @@
+// The region a playing frame sends to the screen: built in one sweep down its places,
+// beside a union per place.
+#include <benchmark/benchmark.h>
+#include <vector>
+
+#include <QRegion>
+
+#include "field/frame.h"
+#include "field/layout.h"
+#include "field/sprites.h"
+#include "qt/paint_frame.h"
+
+namespace quarvel {
+namespace {
+
+// The redrawn places of a run of fall ticks as play has them: eight drops in flight
+// at their speeds, and the player walking.
+std::vector<RedrawnPlaces> PlayingFrames() {
+    SpriteSet sprites;
+    LoadSprites(sprites);
+    BackBuffer buffer;
+    GameState state;
+    state.running = 1;
+    state.leftHeld = 1;
+    for (std::size_t slot = 0; slot < 8; ++slot) {
+        const auto i = static_cast<std::int32_t>(slot);
+        state.drops[slot] = {1 + (i * 37) % SpawnRange, i * 40, 1 + i % SpeedRange, 1};
+    }
+    std::vector<RedrawnPlaces> frames;
+    for (int tick = 0; tick < 256; ++tick) {
+        for (Drop& drop : state.drops) {
+            drop.y = drop.y >= LeaveLine ? 0 : drop.y + drop.speed;
+        }
+        state.playerX = state.playerX <= 0 ? PlayerMaxX : state.playerX - PlayerStep;
+        ComposeFrame(buffer, FieldSize, 0xffffffffu, state, sprites);
+        frames.push_back(buffer.redrawn);
+    }
+    ReleaseSprites(sprites);
+    return frames;
+}
+
+void BM_RegionOfPlayingFrame(benchmark::State& bench) {
+    const std::vector<RedrawnPlaces> frames = PlayingFrames();
+    std::size_t next = 0;
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(RegionOf(frames[next]));
+        next = (next + 1) % frames.size();
+    }
+}
+BENCHMARK(BM_RegionOfPlayingFrame);
+
+void BM_UnionPerPlaceOfPlayingFrame(benchmark::State& bench) {
+    const std::vector<RedrawnPlaces> frames = PlayingFrames();
+    std::size_t next = 0;
+    for (auto _ : bench) {
+        QRegion region;
+        const RedrawnPlaces& places = frames[next];
+        for (std::size_t i = 0; i < places.count; ++i) {
+            const Rect& place = places.rects[i];
+            region += QRect(place.x, place.y, place.width, place.height);
+        }
+        benchmark::DoNotOptimize(region);
+        next = (next + 1) % frames.size();
+    }
+}
+BENCHMARK(BM_UnionPerPlaceOfPlayingFrame);
+
+} // namespace
+} // namespace quarvel
