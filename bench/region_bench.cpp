@@ -46,6 +46,18 @@ void BM_RegionOfPlayingFrame(benchmark::State& bench) {
         benchmark::DoNotOptimize(RegionOf(frames[next]));
         next = (next + 1) % frames.size();
     }
+    // What a frame sends: the rectangles (a request each to the X server) and pixels.
+    double rects = 0;
+    double pixels = 0;
+    for (const RedrawnPlaces& places : frames) {
+        const QRegion region = RegionOf(places);
+        rects += region.rectCount();
+        for (const QRect& rect : region) {
+            pixels += double(rect.width()) * rect.height();
+        }
+    }
+    bench.counters["rects"] = rects / double(frames.size());
+    bench.counters["pixels"] = pixels / double(frames.size());
 }
 BENCHMARK(BM_RegionOfPlayingFrame);
 
