@@ -141,8 +141,14 @@ TickEffect TickEffectOf(const GameState& state, int id) {
                                                               : TickEffect::Nothing;
     case RenderTimer:
         return TickEffect::ComposeOnly;
-    case FrameTimer: // turns the frame
     case FallTimer:
+        // Before the first drop of a game (or once all have gone) a fall tick moves,
+        // scores and hits nothing: passed over, it cannot come late either.
+        return std::any_of(state.drops.begin(), state.drops.end(),
+                           [](const Drop& drop) { return drop.active != 0; })
+                   ? TickEffect::Some
+                   : TickEffect::Nothing;
+    case FrameTimer: // turns the frame
     case SpawnTimer:
     case ClockTimer:
     case BlinkTimer:

@@ -26,8 +26,8 @@ enum class TickEffect {
     ComposeOnly, // no change of state; one call on the host, ComposeFrame
     Some,        // anything else, or not known without running it
 };
-// Nothing: a movement tick without its arrow held or at its edge, or an unknown id;
-// ComposeOnly: the render tick.
+// Nothing: a movement tick without its arrow held or at its edge, a fall tick with no
+// drop in the air, or an unknown id; ComposeOnly: the render tick.
 TickEffect TickEffectOf(const GameState& state, int id);
 
 // As OnTick, for a front end whose notice cannot block: a hit stops the fall pass

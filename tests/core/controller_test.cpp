@@ -268,7 +268,7 @@ TEST(Controller, TheEffectToldOfATickIsWhatTheTickDoes) {
             const TickEffect seen = EffectSeen(state, after, host);
             const TickEffect told = TickEffectOf(state, id);
             const bool judged = id == LeftTimer || id == RightTimer || id == RenderTimer ||
-                                id < 0 || id >= TimerCount;
+                                id == FallTimer || id < 0 || id >= TimerCount;
             if (judged) {
                 ASSERT_EQ(told, seen) << "id " << id << " at x " << state.playerX;
             } else {

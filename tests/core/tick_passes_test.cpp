@@ -258,7 +258,7 @@ TEST(TickPasses, ATickThatOnlyChangesTheStateComesInTheNextPassThatShows) {
          false,
          3},
         {"a held arrow's step shows at the next frame", {50, 100, 3, 1}, true, 10},
-        {"with no drop to show, the fall ticks come in time", {}, false, 3},
+        {"with no drop in the air, the fall ticks are passed over", {}, false, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

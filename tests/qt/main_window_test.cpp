@@ -275,7 +275,9 @@ TEST_F(Window, FieldFollowsTheSystemWindowColour) {
 TEST_F(Window, FramesReachTheWindowAsAPainterWouldPaintThem) {
     Make();
     Key(Qt::Key_Space);
+    // An arrow's press and release let the window see the drop put there.
     window->State().drops[0] = {40, 210, 1, 1};
+    Key(Qt::Key_Left);
     // The frames of these ticks go to the screen at once (nothing is over the drop);
     // pausing then holds the drop still for the comparison (the pause box is above
     // this band).
