@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <cstring>
 
+#include "bench/playing_scene.h"
 #include "field/frame.h"
 #include "field/layout.h"
 #include "field/sprites.h"
@@ -38,25 +39,15 @@ void BM_ComposeFrame100Drops(benchmark::State& bench) {
 }
 BENCHMARK(BM_ComposeFrame100Drops);
 
-// A fall tick as play has it: the few drops on the field move by their speeds (at a
-// drop every 200 ms falling about a second, some five to ten are in flight) and the
+// A fall tick as play has it: the few drops on the field move by their speeds and the
 // player walks.
 void BM_ComposeFramePlaying(benchmark::State& bench) {
     SpriteSet sprites;
     LoadSprites(sprites);
     BackBuffer buffer;
-    GameState state;
-    state.running = 1;
-    state.leftHeld = 1;
-    for (std::size_t slot = 0; slot < 8; ++slot) {
-        const auto i = static_cast<std::int32_t>(slot);
-        state.drops[slot] = {1 + (i * 37) % SpawnRange, i * 40, 1 + i % SpeedRange, 1};
-    }
+    GameState state = PlayingScene();
     for (auto _ : bench) {
-        for (Drop& drop : state.drops) {
-            drop.y = drop.y >= LeaveLine ? 0 : drop.y + drop.speed;
-        }
-        state.playerX = state.playerX <= 0 ? PlayerMaxX : state.playerX - PlayerStep;
+        NextPlayingTick(state);
         benchmark::DoNotOptimize(ComposeFrame(buffer, FieldSize, White, state, sprites));
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QRegion>
 
+#include "bench/playing_scene.h"
 #include "field/frame.h"
 #include "field/layout.h"
 #include "field/sprites.h"
@@ -13,25 +14,15 @@
 namespace quarvel {
 namespace {
 
-// The redrawn places of a run of fall ticks as play has them: eight drops in flight
-// at their speeds, and the player walking.
+// The redrawn places of a run of fall ticks as play has them.
 std::vector<RedrawnPlaces> PlayingFrames() {
     SpriteSet sprites;
     LoadSprites(sprites);
     BackBuffer buffer;
-    GameState state;
-    state.running = 1;
-    state.leftHeld = 1;
-    for (std::size_t slot = 0; slot < 8; ++slot) {
-        const auto i = static_cast<std::int32_t>(slot);
-        state.drops[slot] = {1 + (i * 37) % SpawnRange, i * 40, 1 + i % SpeedRange, 1};
-    }
+    GameState state = PlayingScene();
     std::vector<RedrawnPlaces> frames;
     for (int tick = 0; tick < 256; ++tick) {
-        for (Drop& drop : state.drops) {
-            drop.y = drop.y >= LeaveLine ? 0 : drop.y + drop.speed;
-        }
-        state.playerX = state.playerX <= 0 ? PlayerMaxX : state.playerX - PlayerStep;
+        NextPlayingTick(state);
         ComposeFrame(buffer, FieldSize, 0xffffffffu, state, sprites);
         frames.push_back(buffer.redrawn);
     }
