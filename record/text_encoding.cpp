@@ -10,6 +10,7 @@ namespace {
 constexpr std::string_view Utf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view Utf16BigEndianMark = "\xFE\xFF";
 constexpr std::string_view Utf32LittleEndianMark{"\xFF\xFE\0\0", 4};
+constexpr std::string_view Utf32BigEndianMark{"\0\0\xFE\xFF", 4};
 
 void AppendUnit(std::string& text, char16_t unit) {
     if (unit < 0x80) {
@@ -62,10 +63,14 @@ std::u16string TextToUnits(std::string_view text) {
 
 std::optional<DecodedFile> DecodeFile(std::string_view bytes) {
     const std::string_view mark = bytes.substr(0, 2);
+    const std::string_view wideMark = bytes.substr(0, 4);
+    if (wideMark == Utf32LittleEndianMark || wideMark == Utf32BigEndianMark) {
+        return std::nullopt;
+    }
     if (mark != Utf16LittleEndianMark && mark != Utf16BigEndianMark) {
         return DecodedFile{FileEncoding::Bytes, std::string(bytes)};
     }
-    if (bytes.size() % 2 != 0 || bytes.substr(0, 4) == Utf32LittleEndianMark) {
+    if (bytes.size() % 2 != 0) {
         return std::nullopt;
     }
     const bool little = mark == Utf16LittleEndianMark;

@@ -101,6 +101,7 @@ TEST(ScoreText, FilesThatCannotBeRewrittenUnitForUnitReadZeroAndStayAsTheyAre) {
         {"UTF-16BE of an odd number of bytes",
          Utf16File(u"[RankScore]\r\nScore=7\r\n", false).append(1, '\0')},
         {"UTF-32LE with its mark", std::string("\xFF\xFE\0\0[\0\0\0]\0\0\0\r\0\0\0\n\0\0\0", 20)},
+        {"UTF-32BE with its mark", std::string("\0\0\xFE\xFF\0\0\0[\0\0\0]\0\0\0\r\0\0\0\n", 20)},
     };
     for (const auto& [what, bytes] : cases) {
         EXPECT_EQ(BestInText(bytes), 0) << what;
