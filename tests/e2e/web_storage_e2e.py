@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The page's best score in local storage, in headless Chromium, through the page's own
 storage code: a stored text with NUL and lone surrogates is read and comes back unit
-for unit but for the value; a full storage keeps the old text, the game plays on, and
-the next hit writes once there is room.
+for unit but for the value; a text far too long is left alone; a full storage keeps
+the old text, the game plays on, and the next hit writes once there is room.
 
 usage: web_storage_e2e.py --page FOLDER --source SOURCE_DIR --chromium CHROMIUM"""
 
@@ -23,6 +23,8 @@ from xdesk import wait_for
 ODD_TEXT = ("[Other]\r\nK=a\0b\r\nL=a\ud800b\udc00c\udfff\r\nFace=\U0001F600\r\n"
             "[RankScore]\r\nScore=-3 points\r\nAfter=1\r\nEnd=\ud83d")
 ODD_BEST = -3
+# Far longer than a best-score file: not the game's.
+LONG_TEXT = "[RankScore]\r\nScore=5\r\n" + ";" * 70000 + "\r\n"
 # An empty value reads as 0, and any save makes the text longer, as a best score
 # that gains a digit does.
 SHORT_TEXT = "; mine\r\n[RankScore]\r\nScore=\r\n"
@@ -115,6 +117,14 @@ def main():
         check(stored() == expected,
               "after the save only the value has changed, the NUL and the surrogates are "
               "there unit for unit: %r" % stored())
+        dismiss()
+
+        store(LONG_TEXT)
+        browser.reload()
+        check(page.ready() and best_shown() == 0,
+              "a text far longer than a best-score file reads as 0")
+        play_to_hit("a game is played to a hit")
+        check(stored() == LONG_TEXT, "and the text is left as it was")
         dismiss()
 
         store(SHORT_TEXT)
