@@ -20,11 +20,10 @@ std::optional<DecodedFile> DecodedScoreFile(std::string_view bytes) {
     return bytes.size() > MaxScoreFileBytes ? std::nullopt : DecodeFile(bytes);
 }
 
-// The text with `value` stored, or nothing when the value is already there: an
-// unchanged value is not rewritten.
-std::optional<std::string> Changed(std::string_view text, std::int32_t value) {
-    std::string changed = WithIniValue(text, Section, Key, std::to_string(value));
-    return changed == text ? std::nullopt : std::optional<std::string>(std::move(changed));
+// The text with `value` stored. It is written at every save, changed or not, so
+// that each save also clears what a killed one left beside the file.
+std::string WithBest(std::string_view text, std::int32_t value) {
+    return WithIniValue(text, Section, Key, std::to_string(value));
 }
 
 } // namespace
@@ -36,12 +35,10 @@ std::int32_t BestInText(std::string_view bytes) {
 
 std::optional<std::string> TextWithBest(std::string_view bytes, std::int32_t value) {
     const std::optional<DecodedFile> decoded = DecodedScoreFile(bytes);
-    const std::optional<std::string> changed =
-        decoded ? Changed(decoded->text, value) : std::nullopt;
-    if (!changed) {
+    if (!decoded) {
         return std::nullopt;
     }
-    std::string encoded = EncodeFile(decoded->encoding, *changed);
+    std::string encoded = EncodeFile(decoded->encoding, WithBest(decoded->text, value));
     // A file is never made too large to be read.
     return encoded.size() > MaxScoreFileBytes ? std::nullopt
                                               : std::optional<std::string>(std::move(encoded));
@@ -54,12 +51,12 @@ std::int32_t BestInUnits(std::u16string_view units) {
 
 std::optional<std::u16string> UnitsWithBest(std::u16string_view units, std::int32_t value) {
     const std::string text = UnitsToText(units);
-    const std::optional<std::string> changed =
-        text.size() > MaxScoreFileBytes ? std::nullopt : Changed(text, value);
-    if (!changed || changed->size() > MaxScoreFileBytes) {
+    if (text.size() > MaxScoreFileBytes) {
         return std::nullopt;
     }
-    return TextToUnits(*changed);
+    const std::string saved = WithBest(text, value);
+    return saved.size() > MaxScoreFileBytes ? std::nullopt
+                                            : std::optional<std::u16string>(TextToUnits(saved));
 }
 
 std::int32_t LoadBest(const std::filesystem::path& file) {

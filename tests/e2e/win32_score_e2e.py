@@ -54,7 +54,7 @@ def play(game):
     check(wait_for(lambda: best_shown(game) == STORED_BEST, 5),
           "the status bar shows the best score read from the UTF-16 file: %r" % status_text(game))
     # A figure that stands still is hit before long; the first games may end before
-    # they pass the stored best, and an unchanged best is not written.
+    # they pass the stored best.
     best = STORED_BEST
     for _ in range(8):
         game.desk.key("space")

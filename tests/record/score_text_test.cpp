@@ -27,7 +27,7 @@ TEST(ScoreText, EachShapeReadsAndIsRewrittenByteForByte) {
         ASSERT_TRUE(saved) << c.what;
         EXPECT_EQ(*saved, c.afterSaving42) << c.what;
         EXPECT_EQ(BestInText(*saved), 42) << c.what;
-        EXPECT_EQ(TextWithBest(*saved, 42), std::nullopt) << c.what << ": the same value again";
+        EXPECT_EQ(TextWithBest(*saved, 42), saved) << c.what << ": the same value again";
     }
 }
 
@@ -73,7 +73,9 @@ TEST(ScoreText, TextsOverTheSizeLimitAreNeitherReadNorGrown) {
     EXPECT_EQ(TextWithBest("", 5), std::optional<std::string>("[RankScore]\nScore=5\n"));
     EXPECT_EQ(TextWithBest("; mine\r\n[RankScore]\r\nScore=4\r\n", 5),
               std::optional<std::string>("; mine\r\n[RankScore]\r\nScore=5\r\n"));
-    EXPECT_EQ(TextWithBest("[RankScore]\nScore=5\n", 5), std::nullopt) << "already there";
+    EXPECT_EQ(TextWithBest("[RankScore]\nScore=5\n", 5),
+              std::optional<std::string>("[RankScore]\nScore=5\n"))
+        << "already there: written again as it is";
     EXPECT_EQ(TextWithBest(large, 5), std::nullopt);
     const std::string nearlyFull = std::string(MaxScoreFileBytes - 3, ';');
     EXPECT_EQ(TextWithBest(nearlyFull, 5), std::nullopt) << "would grow past the limit";
@@ -145,7 +147,7 @@ TEST(ScoreText, UnitTextsReadAndOnlyTheValuesUnitsChange) {
         {"a byte-order mark and a character beyond the BMP",
          u"\xFEFF[RankScore]\nName=\U0001F600\nScore=9\n", 9,
          u"\xFEFF[RankScore]\nName=\U0001F600\nScore=42\n"},
-        {"the value already there", u"[RankScore]\nScore=42\n", 42, std::nullopt},
+        {"the value already there", u"[RankScore]\nScore=42\n", 42, u"[RankScore]\nScore=42\n"},
         {"over the size limit",
          u"[RankScore]\nScore=7\n" + Repeated(u"\xCC3D", MaxScoreFileBytes / 3), 0, std::nullopt},
         {"at the limit, a save that would pass it",
