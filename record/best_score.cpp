@@ -1,11 +1,13 @@
 // The best score kept between runs, read and written through the platform's file
-// store with the profile-style rules of ini_text.
+// store with the profile-style rules of ini_text, on the text in the form of
+// text_encoding.
 #include "record/best_score.h"
 
 #include <string>
 
 #include "record/file_store.h"
 #include "record/ini_text.h"
+#include "record/text_encoding.h"
 
 namespace quarvel {
 namespace {
@@ -13,22 +15,48 @@ namespace {
 constexpr std::string_view Section = "RankScore";
 constexpr std::string_view Key = "Score";
 
+// A file too large to be the game's is not read.
+std::optional<DecodedFile> DecodedScoreFile(std::string_view bytes) {
+    return bytes.size() > MaxScoreFileBytes ? std::nullopt : DecodeFile(bytes);
+}
+
+// The text with `value` stored. It is written at every save, changed or not, so
+// that each save also clears what a killed one left beside the file.
+std::string WithBest(std::string_view text, std::int32_t value) {
+    return WithIniValue(text, Section, Key, std::to_string(value));
+}
+
 } // namespace
 
-std::int32_t BestInText(std::string_view text) {
+std::int32_t BestInText(std::string_view bytes) {
+    const std::optional<DecodedFile> decoded = DecodedScoreFile(bytes);
+    return decoded ? ReadIniInt(decoded->text, Section, Key) : 0;
+}
+
+std::optional<std::string> TextWithBest(std::string_view bytes, std::int32_t value) {
+    const std::optional<DecodedFile> decoded = DecodedScoreFile(bytes);
+    if (!decoded) {
+        return std::nullopt;
+    }
+    std::string encoded = EncodeFile(decoded->encoding, WithBest(decoded->text, value));
+    // A file is never made too large to be read.
+    return encoded.size() > MaxScoreFileBytes ? std::nullopt
+                                              : std::optional<std::string>(std::move(encoded));
+}
+
+std::int32_t BestInUnits(std::u16string_view units) {
+    const std::string text = UnitsToText(units);
     return text.size() > MaxScoreFileBytes ? 0 : ReadIniInt(text, Section, Key);
 }
 
-std::optional<std::string> TextWithBest(std::string_view text, std::int32_t value) {
+std::optional<std::u16string> UnitsWithBest(std::u16string_view units, std::int32_t value) {
+    const std::string text = UnitsToText(units);
     if (text.size() > MaxScoreFileBytes) {
         return std::nullopt;
     }
-    std::string changed = WithIniValue(text, Section, Key, std::to_string(value));
-    // An unchanged value is not rewritten, and a text is never made too large to be read.
-    if (changed == text || changed.size() > MaxScoreFileBytes) {
-        return std::nullopt;
-    }
-    return changed;
+    const std::string saved = WithBest(text, value);
+    return saved.size() > MaxScoreFileBytes ? std::nullopt
+                                            : std::optional<std::u16string>(TextToUnits(saved));
 }
 
 std::int32_t LoadBest(const std::filesystem::path& file) {

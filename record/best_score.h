@@ -15,15 +15,22 @@ namespace quarvel {
 std::int32_t LoadBest(const std::filesystem::path& file);
 
 // Stores `value` as decimal text, changing nothing else in the file. The file is
-// replaced atomically; an unchanged value is not rewritten; a file that LoadBest
+// replaced atomically at every call, also when it holds that value; a file that LoadBest
 // reads as unusable, or that cannot be written, is left as it was. Never throws.
 void SaveBest(const std::filesystem::path& file, std::int32_t value);
 
-// The same rules on the file's text, for a front end that keeps the text elsewhere
-// (the browser's local storage): the best score the text holds, 0 for a text larger
-// than MaxScoreFileBytes; and the text with `value` stored, or nothing when it is to
-// stay as it is (the value is already there, or the text would grow too large).
-std::int32_t BestInText(std::string_view text);
-std::optional<std::string> TextWithBest(std::string_view text, std::int32_t value);
+// The same rules on the file's bytes: the best score they hold, 0 for more than
+// MaxScoreFileBytes or for a file that cannot be rewritten unit for unit (DecodeFile);
+// and the bytes with `value` stored, or nothing when they are to stay as they are
+// (the file would grow too large, or it cannot be rewritten). A file in UTF-16 with its byte-order
+// mark stays in that encoding with its mark.
+std::int32_t BestInText(std::string_view bytes);
+std::optional<std::string> TextWithBest(std::string_view bytes, std::int32_t value);
+
+// The same rules on a text of UTF-16 code units, any units at all, for a front end
+// that keeps it as a string (the browser's local storage); its size is that of
+// UnitsToText's form of it. Only the value's units change.
+std::int32_t BestInUnits(std::u16string_view units);
+std::optional<std::u16string> UnitsWithBest(std::u16string_view units, std::int32_t value);
 
 } // namespace quarvel

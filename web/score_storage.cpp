@@ -1,40 +1,53 @@
-// Local storage holds strings; the INI text goes in and out as UTF-8. Reading and
-// writing throw in the page when the storage is disabled or full: both are caught
-// there and read as "nothing stored" or "not written".
+// Local storage holds strings of UTF-16 code units, any units at all; the text goes
+// in and out as those units, so that whatever the game does not change (a NUL, a
+// lone surrogate) is stored again as it was. Reading and writing throw in the page
+// when the storage is disabled or full: both are caught there and read as "cannot
+// be read" or "not written", and what is stored stays as it was.
 #include "web/score_storage.h"
 
-#include <cstdlib>
 #include <emscripten.h>
 #include <optional>
 #include <string>
 
 #include "record/best_score.h"
+#include "record/file_store.h"
 
 namespace quarvel {
 namespace {
 
+constexpr int NothingStored = -1;
+
 // clang-format off
-// The stored text as a malloc'ed UTF-8 string, or null when there is none.
-EM_JS(char*, ReadStorageItem, (const char* key), {
+// Copies the stored text's units into `units`, which has room for `capacity`, and
+// gives their number; NothingStored when there is none; -2 when it cannot be read or
+// is longer than `capacity`.
+EM_JS(int, ReadStorageUnits, (const char* key, char16_t* units, int capacity), {
     try {
         const text = window.localStorage.getItem(UTF8ToString(key));
         if (text == null) {
-            return 0;
+            return -1;
         }
-        const size = lengthBytesUTF8(text) + 1;
-        const copy = _malloc(size);
-        if (copy) {
-            stringToUTF8(text, copy, size);
+        if (text.length > capacity) {
+            return -2;
         }
-        return copy;
+        for (let i = 0; i < text.length; ++i) {
+            HEAPU16[(units >> 1) + i] = text.charCodeAt(i);
+        }
+        return text.length;
     } catch (error) {
-        return 0;
+        return -2;
     }
 });
 
-EM_JS(bool, WriteStorageItem, (const char* key, const char* text), {
+EM_JS(bool, WriteStorageUnits, (const char* key, const char16_t* units, int length), {
     try {
-        window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
+        const first = units >> 1;
+        let text = "";
+        for (let at = 0; at < length; at += 4096) {
+            const end = first + Math.min(length, at + 4096);
+            text += String.fromCharCode.apply(null, HEAPU16.subarray(first + at, end));
+        }
+        window.localStorage.setItem(UTF8ToString(key), text);
         return true;
     } catch (error) {
         return false;
@@ -42,28 +55,33 @@ EM_JS(bool, WriteStorageItem, (const char* key, const char* text), {
 });
 // clang-format on
 
-std::optional<std::string> StoredText() {
-    char* text = ReadStorageItem(ScoreStorageKey);
-    if (text == nullptr) {
+// The stored text, empty when nothing is stored; nothing when it cannot be read or
+// is too long to be the game's (each unit takes a byte or more in the record's form).
+std::optional<std::u16string> StoredUnits() {
+    std::u16string units(MaxScoreFileBytes, u'\0');
+    const int length =
+        ReadStorageUnits(ScoreStorageKey, units.data(), static_cast<int>(units.size()));
+    if (length < NothingStored) {
         return std::nullopt;
     }
-    std::string copy(text);
-    std::free(text);
-    return copy;
+    units.resize(length == NothingStored ? 0 : static_cast<std::size_t>(length));
+    return units;
 }
 
 } // namespace
 
 std::int32_t LoadStoredBest() {
-    const std::optional<std::string> text = StoredText();
-    return text ? BestInText(*text) : 0;
+    const std::optional<std::u16string> units = StoredUnits();
+    return units ? BestInUnits(*units) : 0;
 }
 
 void SaveStoredBest(std::int32_t value) {
-    // Text far larger than a best-score file is not the game's and stays as it is.
-    if (const std::optional<std::string> text =
-            TextWithBest(StoredText().value_or(std::string()), value)) {
-        WriteStorageItem(ScoreStorageKey, text->c_str());
+    // A text that cannot be read, or that is not the game's, stays as it is; a failed
+    // write leaves the old text, which the next save changes again.
+    const std::optional<std::u16string> units = StoredUnits();
+    if (const std::optional<std::u16string> changed =
+            units ? UnitsWithBest(*units, value) : std::nullopt) {
+        WriteStorageUnits(ScoreStorageKey, changed->data(), static_cast<int>(changed->size()));
     }
 }
 

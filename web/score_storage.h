@@ -12,8 +12,9 @@ inline constexpr const char* ScoreStorageKey = "Quarvel/Score.ini";
 // The stored best score; 0 when nothing is stored or the storage cannot be read.
 std::int32_t LoadStoredBest();
 
-// Stores `value`, changing nothing else in the text. A full or disabled storage
-// keeps what it had, and the game plays on.
+// Stores `value`, changing nothing else in the text, unit for unit. A full or
+// disabled storage keeps what it had, the game plays on, and the next save tries
+// again.
 void SaveStoredBest(std::int32_t value);
 
 } // namespace quarvel

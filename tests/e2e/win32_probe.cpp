@@ -1,6 +1,7 @@
 // Reads the windows of a running game the way any other program on the same desktop
 // can, and prints what it finds as "name=value" lines in UTF-8:
-//   win32_probe window   the main window: style, client size, status bar, overlay
+//   win32_probe window   the main window: style, client size, status bar (its first
+//                        part's text), overlay
 //   win32_probe notice   the notice: caption, owner, text, visible buttons, icon
 // Exits 1 when the window is not there.
 #include <cstdio>
@@ -24,6 +25,17 @@ std::string Narrow(const std::wstring& wide) {
 std::wstring TextOf(HWND window) {
     wchar_t text[1024] = {};
     ::GetWindowTextW(window, text, 1024);
+    return text;
+}
+
+// The text the window gives when asked, as a status bar gives its first part's: unlike
+// GetWindowText, which for another program's window reads only the caption it was made
+// with.
+std::wstring AskedTextOf(HWND window) {
+    wchar_t text[1024] = {};
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text),
+                          SMTO_ABORTIFHUNG, 2000, &copied);
     return text;
 }
 
@@ -82,6 +94,7 @@ int Window() {
         const std::string name = Narrow(ClassOf(child));
         PrintRect(name, PlaceOf(child, window));
         Print((name + ".visible").c_str(), ::IsWindowVisible(child) != 0);
+        Print((name + ".text").c_str(), Narrow(AskedTextOf(child)));
     }
     return 0;
 }

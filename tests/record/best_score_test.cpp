@@ -55,7 +55,7 @@ ino_t InodeOf(const fs::path& file) {
     return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
-TEST(BestScoreFile, AfterAnySaveTheFileReadsTheValueSavedAndTheSameValueIsNotRewritten) {
+TEST(BestScoreFile, AfterAnySaveTheFileReadsTheValueSavedAndTheSameValueIsWrittenAgainAsItWas) {
     const std::int32_t values[] = {42, 0, -1, INT32_MAX, INT32_MIN, 7};
     for (const FileCase& c : FileCases) {
         TempFolder folder;
@@ -67,7 +67,7 @@ TEST(BestScoreFile, AfterAnySaveTheFileReadsTheValueSavedAndTheSameValueIsNotRew
             const std::string bytes = ReadBytes(file);
             const ino_t inode = InodeOf(file);
             SaveBest(file, value);
-            EXPECT_EQ(InodeOf(file), inode) << c.what << ", saved " << value << " again";
+            EXPECT_NE(InodeOf(file), inode) << c.what << ", saved " << value << " again";
             EXPECT_EQ(ReadBytes(file), bytes) << c.what << ", saved " << value << " again";
         }
     }

@@ -4,8 +4,25 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quarvel::testing {
+
+using namespace std::string_view_literals;
+
+// `text` as a file in UTF-16 with its byte-order mark, as Notepad's "Unicode"
+// (little-endian) and "Unicode big endian" save it.
+inline std::string Utf16File(std::u16string_view text, bool littleEndian = true) {
+    const std::u16string marked = u'\xFEFF' + std::u16string(text);
+    std::string bytes;
+    for (const char16_t unit : marked) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += littleEndian ? low : high;
+        bytes += littleEndian ? high : low;
+    }
+    return bytes;
+}
 
 struct FileCase {
     const char* what;
@@ -67,6 +84,29 @@ inline const FileCase FileCases[] = {
      "[Other]\r\n[RankScore]\r\nScore=42\r\n"},
     {"CR inside a line ends nothing", "[Other]\r[RankScore]\nScore=5\n", 0,
      "[Other]\r[RankScore]\nScore=5\n[RankScore]\nScore=42\n"},
+    {"UTF-16LE with its mark, as Notepad saves it", Utf16File(u"[RankScore]\r\nScore=7\r\n"), 7,
+     Utf16File(u"[RankScore]\r\nScore=42\r\n")},
+    {"UTF-16BE with its mark", Utf16File(u"[RankScore]\r\nScore=7\r\n", false), 7,
+     Utf16File(u"[RankScore]\r\nScore=42\r\n", false)},
+    {"UTF-16LE, other sections and Korean around",
+     Utf16File(u"[\xCC3D]\r\n\xC774\xB984=\xAE40\r\n[RankScore]\r\nName=\xAE40\r\nScore=3\r\n"
+               u"[Sound]\r\nScore=8\r\n"),
+     3,
+     Utf16File(u"[\xCC3D]\r\n\xC774\xB984=\xAE40\r\n[RankScore]\r\nName=\xAE40\r\nScore=42\r\n"
+               u"[Sound]\r\nScore=8\r\n")},
+    {"UTF-16LE, a pair, lone surrogates and NUL kept unit for unit",
+     Utf16File(u"[Other]\r\nK=a\xD800"
+               u"b\xDC00"
+               u"c\U0001F600\xDFFF\r\nN=a\0b\r\n[RankScore]\r\nScore=5\r\nEnd=\xD83D"sv),
+     5,
+     Utf16File(u"[Other]\r\nK=a\xD800"
+               u"b\xDC00"
+               u"c\U0001F600\xDFFF\r\nN=a\0b\r\n[RankScore]\r\nScore=42\r\nEnd=\xD83D"sv)},
+    {"UTF-16LE, section missing", Utf16File(u"[Other]\r\nA=1\r\n"), 0,
+     Utf16File(u"[Other]\r\nA=1\r\n[RankScore]\r\nScore=42\r\n")},
+    {"UTF-16BE, key missing, no final line end", Utf16File(u"[RankScore]\r\nA=1", false), 0,
+     Utf16File(u"[RankScore]\r\nA=1\r\nScore=42", false)},
+    {"only a UTF-16LE mark", Utf16File(u""), 0, Utf16File(u"[RankScore]\nScore=42\n")},
 };
 
 } // namespace quarvel::testing

@@ -10,12 +10,15 @@
 #include "record/file_store.h"
 #include "record/ini_text.h"
 #include "record/score_shapes.h"
+#include "record/text_encoding.h"
 
 namespace quarvel {
 namespace {
 
 using testing::FileCase;
 using testing::FileCases;
+using testing::Utf16File;
+using namespace std::string_literals;
 
 TEST(ScoreText, EachShapeReadsAndIsRewrittenByteForByte) {
     for (const FileCase& c : FileCases) {
@@ -24,7 +27,7 @@ TEST(ScoreText, EachShapeReadsAndIsRewrittenByteForByte) {
         ASSERT_TRUE(saved) << c.what;
         EXPECT_EQ(*saved, c.afterSaving42) << c.what;
         EXPECT_EQ(BestInText(*saved), 42) << c.what;
-        EXPECT_EQ(TextWithBest(*saved, 42), std::nullopt) << c.what << ": the same value again";
+        EXPECT_EQ(TextWithBest(*saved, 42), saved) << c.what << ": the same value again";
     }
 }
 
@@ -70,10 +73,120 @@ TEST(ScoreText, TextsOverTheSizeLimitAreNeitherReadNorGrown) {
     EXPECT_EQ(TextWithBest("", 5), std::optional<std::string>("[RankScore]\nScore=5\n"));
     EXPECT_EQ(TextWithBest("; mine\r\n[RankScore]\r\nScore=4\r\n", 5),
               std::optional<std::string>("; mine\r\n[RankScore]\r\nScore=5\r\n"));
-    EXPECT_EQ(TextWithBest("[RankScore]\nScore=5\n", 5), std::nullopt) << "already there";
+    EXPECT_EQ(TextWithBest("[RankScore]\nScore=5\n", 5),
+              std::optional<std::string>("[RankScore]\nScore=5\n"))
+        << "already there: written again as it is";
     EXPECT_EQ(TextWithBest(large, 5), std::nullopt);
     const std::string nearlyFull = std::string(MaxScoreFileBytes - 3, ';');
     EXPECT_EQ(TextWithBest(nearlyFull, 5), std::nullopt) << "would grow past the limit";
+}
+
+TEST(ScoreText, EveryUtf16UnitComesBackAsItWasAndOnlyAsciiReadsAsAscii) {
+    for (unsigned unit = 0; unit <= 0xFFFF; ++unit) {
+        const std::u16string units = u"=" + std::u16string(1, static_cast<char16_t>(unit)) + u"\n";
+        const std::string text = UnitsToText(units);
+        EXPECT_EQ(TextToUnits(text), units) << std::hex << unit;
+        const bool ascii = unit < 0x80;
+        EXPECT_EQ(text.size() == 3, ascii) << std::hex << unit;
+        for (std::size_t at = 1; !ascii && at + 1 < text.size(); ++at) {
+            EXPECT_GE(static_cast<unsigned char>(text[at]), 0x80) << std::hex << unit;
+        }
+    }
+}
+
+// A UTF-16 file that is not whole units, or is UTF-32, cannot be written back unit
+// for unit; it is no best-score file of the game's.
+TEST(ScoreText, FilesThatCannotBeRewrittenUnitForUnitReadZeroAndStayAsTheyAre) {
+    const std::string whole = Utf16File(u"[RankScore]\r\nScore=7\r\n");
+    const std::pair<const char*, std::string> cases[] = {
+        {"UTF-16LE of an odd number of bytes", whole + "\n"},
+        {"UTF-16BE of an odd number of bytes",
+         Utf16File(u"[RankScore]\r\nScore=7\r\n", false).append(1, '\0')},
+        {"UTF-32LE with its mark", std::string("\xFF\xFE\0\0[\0\0\0]\0\0\0\r\0\0\0\n\0\0\0", 20)},
+        {"UTF-32BE with its mark", std::string("\0\0\xFE\xFF\0\0\0[\0\0\0]\0\0\0\r\0\0\0\n", 20)},
+    };
+    for (const auto& [what, bytes] : cases) {
+        EXPECT_EQ(BestInText(bytes), 0) << what;
+        EXPECT_EQ(TextWithBest(bytes, 42), std::nullopt) << what;
+    }
+    EXPECT_EQ(BestInText(whole), 7) << "the same file of whole units";
+}
+
+std::u16string Repeated(std::u16string_view piece, std::size_t times) {
+    std::u16string text;
+    for (; times > 0; --times) {
+        text += piece;
+    }
+    return text;
+}
+
+// The browser keeps the text as a string of UTF-16 units, any units at all.
+TEST(ScoreText, UnitTextsReadAndOnlyTheValuesUnitsChange) {
+    struct Case {
+        const char* what;
+        std::u16string before;
+        std::int32_t read;
+        std::optional<std::u16string> afterSaving42;
+    };
+    const Case cases[] = {
+        {"nothing stored", u"", 0, u"[RankScore]\nScore=42\n"},
+        {"NUL in a later line", u"[RankScore]\r\nScore=1\r\n[Other]\r\nK=a\0b\r\nAfter=1\r\n"s, 1,
+         u"[RankScore]\r\nScore=42\r\n[Other]\r\nK=a\0b\r\nAfter=1\r\n"s},
+        {"NUL before the section", u"[Other]\r\nK=\0\r\n[RankScore]\r\nScore=-3\r\n"s, -3,
+         u"[Other]\r\nK=\0\r\n[RankScore]\r\nScore=42\r\n"s},
+        {"lone surrogates",
+         u"[RankScore]\r\nScore=1\r\nK=a\xD800"
+         u"b\xDC00"
+         u"c\xDFFF\r\n",
+         1,
+         u"[RankScore]\r\nScore=42\r\nK=a\xD800"
+         u"b\xDC00"
+         u"c\xDFFF\r\n"},
+        {"a high surrogate ends the text, section missing", u"[Other]\r\nK=\xD83D", 0,
+         u"[Other]\r\nK=\xD83D\r\n[RankScore]\r\nScore=42\r\n"},
+        {"a byte-order mark and a character beyond the BMP",
+         u"\xFEFF[RankScore]\nName=\U0001F600\nScore=9\n", 9,
+         u"\xFEFF[RankScore]\nName=\U0001F600\nScore=42\n"},
+        {"the value already there", u"[RankScore]\nScore=42\n", 42, u"[RankScore]\nScore=42\n"},
+        {"over the size limit",
+         u"[RankScore]\nScore=7\n" + Repeated(u"\xCC3D", MaxScoreFileBytes / 3), 0, std::nullopt},
+        {"at the limit, a save that would pass it",
+         u"[RankScore]\nScore=7\n" +
+             std::u16string(MaxScoreFileBytes - std::size("[RankScore]\nScore=7\n") + 1, u';'),
+         7, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BestInUnits(c.before), c.read) << c.what;
+        EXPECT_EQ(UnitsWithBest(c.before, 42), c.afterSaving42) << c.what;
+    }
+}
+
+// Random units, surrogates and NUL among them, on the lines around the value: after a
+// save they are there unit for unit, in the browser's string and in UTF-16 files.
+TEST(ScoreText, AnyUnitsAroundTheValueAreKeptUnitForUnit) {
+    std::mt19937 random(24);
+    std::uniform_int_distribution<unsigned> unit(0, 0xFFFF);
+    std::uniform_int_distribution<std::size_t> length(0, 12);
+    const auto junk = [&] {
+        std::u16string text;
+        for (std::size_t n = length(random); n > 0; --n) {
+            const auto u = static_cast<char16_t>(unit(random));
+            text += u == u'\r' || u == u'\n' ? u'x' : u;
+        }
+        return text;
+    };
+    int failures = 0;
+    for (int round = 0; round < 20000 && failures < 5; ++round) {
+        const std::u16string before = u"[Other]\r\nK=" + junk() + u"\r\n[RankScore]\r\nScore=7" +
+                                      u"\r\nAfter=" + junk() + u"\r\n" + junk();
+        std::u16string after = before;
+        after.replace(after.find(u"Score=7"), 7, u"Score=42");
+        const bool units = UnitsWithBest(before, 42) == after;
+        const bool little = TextWithBest(Utf16File(before), 42) == Utf16File(after);
+        const bool big = TextWithBest(Utf16File(before, false), 42) == Utf16File(after, false);
+        EXPECT_TRUE(units && little && big) << "round " << round << ": " << units << little << big;
+        failures += units && little && big ? 0 : 1;
+    }
 }
 
 TEST(ScoreText, ValuesReadLikeTheProfileIntegerRead) {

@@ -1,15 +1,19 @@
-// The best-score file on a Windows disk: the exact bytes after a write, UTF-16 paths,
-// and files the game must leave alone or must not wait for.
+// The best-score file on a Windows disk: the exact bytes after a write, UTF-16 files
+// and paths, files the game must leave alone or must not wait for, and writers killed
+// at any moment.
 #include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <windows.h>
 
 #include "record/best_score.h"
 #include "record/file_store.h"
+#include "record/ini_text.h"
+#include "record/score_shapes.h"
 
 #include "support/temp_folder.h"
 
@@ -19,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadBytes;
 using testing::TempFolder;
+using testing::Utf16File;
 using testing::WriteBytes;
 
 std::set<std::wstring> NamesIn(const fs::path& folder) {
@@ -48,6 +53,14 @@ const FileCase FileCases[] = {
     {"section missing", "[Other]\r\nA=1\r\n", 0, "[Other]\r\nA=1\r\n[RankScore]\r\nScore=42\r\n"},
     {"binary bytes around", std::string("\x7f\x00\xff junk\n[RankScore]\nScore=8\n\x01\x00\n", 30),
      8, std::string("\x7f\x00\xff junk\n[RankScore]\nScore=42\n\x01\x00\n", 31)},
+    {"UTF-16LE with its mark, as Notepad's \"Unicode\" saves it, another section around",
+     Utf16File(u"[Window]\r\nName=\xAE40\r\n[RankScore]\r\nScore=3\r\n[Sound]\r\nScore=8\r\n"), 3,
+     Utf16File(u"[Window]\r\nName=\xAE40\r\n[RankScore]\r\nScore=42\r\n[Sound]\r\nScore=8\r\n")},
+    {"UTF-16BE with its mark, section missing", Utf16File(u"[Window]\r\nX=10\r\n", false), 0,
+     Utf16File(u"[Window]\r\nX=10\r\n[RankScore]\r\nScore=42\r\n", false)},
+    {"UTF-16LE of an odd number of bytes: left alone",
+     Utf16File(u"[RankScore]\r\nScore=3\r\n") + "\n", 0,
+     Utf16File(u"[RankScore]\r\nScore=3\r\n") + "\n"},
 };
 
 TEST(WindowsScoreFile, EachShapeReadsAndOnlyTheValueChanges) {
@@ -226,6 +239,85 @@ TEST(WindowsScoreFile, AnUnusableFileIsNeverReplaced) {
     WriteBytes(file, "[RankScore]\r\nScore=9\r\n");
     EXPECT_FALSE(ReplaceStoredFile(file, StoredFile{FileState::Unusable, {}, false, 0}, "x"));
     EXPECT_EQ(ReadBytes(file), "[RankScore]\r\nScore=9\r\n");
+}
+
+std::string WithScore(int value) {
+    return "[Other]\r\nKeep=this line\r\n[RankScore]\r\nScore=" + std::to_string(value) + "\r\n";
+}
+
+// Set in the writer that the kill test starts: the file it saves into, over and over.
+constexpr wchar_t WriterFileVariable[] = L"QUARVEL_TEST_SAVE_FOREVER";
+
+// This test program again, running this test alone as the writer, which saves into
+// `file` until it is killed.
+HANDLE StartWriter(const fs::path& file) {
+    wchar_t program[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::wstring command = L"\"" + std::wstring(program) + L"\" --gtest_filter=";
+    for (const char* name : {test->test_suite_name(), ".", test->name()}) {
+        command += fs::path(name).wstring();
+    }
+    ::SetEnvironmentVariableW(WriterFileVariable, file.c_str());
+    // Its output, GoogleTest's lines for the one test it never ends, goes nowhere.
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const HANDLE nowhere = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited,
+                                         OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = nowhere;
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0,
+                                          nullptr, nullptr, &startup, &process);
+    ::SetEnvironmentVariableW(WriterFileVariable, nullptr);
+    ::CloseHandle(nowhere);
+    if (!started) {
+        return nullptr;
+    }
+    ::CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+// A writer killed at any moment of a save (writing its temporary, between that and the
+// replace, in the replace) leaves the old file or the new one, whole; what temporary
+// it leaves goes at the next save.
+TEST(WindowsScoreFile, WriterKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
+    wchar_t writing[MAX_PATH];
+    if (::GetEnvironmentVariableW(WriterFileVariable, writing, MAX_PATH) > 0) {
+        for (int value = 0;; value = (value + 1) % 1000) {
+            SaveBest(writing, 1000000 + value);
+        }
+    }
+    TempFolder folder;
+    const fs::path file = folder / L"Score.ini";
+    std::mt19937 moments(24);
+    std::uniform_int_distribution<DWORD> delayMs(0, 40);
+    int temporariesLeft = 0;
+    for (int round = 0; round < 24; ++round) {
+        WriteBytes(file, WithScore(round));
+        const HANDLE writer = StartWriter(file);
+        ASSERT_NE(writer, nullptr);
+        // Once it has saved, it is in its loop of saves.
+        for (int wait = 0; wait < 3000 && LoadBest(file) == round; ++wait) {
+            ::Sleep(1);
+        }
+        ::Sleep(delayMs(moments));
+        ::TerminateProcess(writer, 9);
+        ::WaitForSingleObject(writer, INFINITE);
+        ::CloseHandle(writer);
+
+        const std::string after = ReadBytes(file);
+        const std::int32_t value = LoadBest(file);
+        ASSERT_GE(value, 1000000) << "round " << round << ": the writer never saved";
+        ASSERT_EQ(after, WithScore(value)) << "round " << round;
+        temporariesLeft += static_cast<int>(NamesIn(folder.Path()).size()) - 1;
+        SaveBest(file, round);
+        EXPECT_EQ(NamesIn(folder.Path()), std::set<std::wstring>{L"Score.ini"})
+            << "round " << round;
+    }
+    // Kills came between a temporary's creation and its rename too.
+    EXPECT_GT(temporariesLeft, 0);
 }
 
 } // namespace

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""The page's best score in local storage, in headless Chromium, through the page's own
+storage code: a stored text with NUL and lone surrogates is read and comes back unit
+for unit but for the value; a text far too long is left alone; a full storage keeps
+the old text, the game plays on, and the next hit writes once there is room.
+
+usage: web_storage_e2e.py --page FOLDER --source SOURCE_DIR --chromium CHROMIUM"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+
+from web_devtools import Chromium
+from web_e2e import STORAGE_KEY, Page
+from xdesk import wait_for
+
+# The lines around the value hold what a C string or a UTF-8 round trip would lose: a
+# NUL, lone surrogates (one ends the text), a pair. The note after the value makes
+# every save rewrite it, whatever the game's score.
+ODD_TEXT = ("[Other]\r\nK=a\0b\r\nL=a\ud800b\udc00c\udfff\r\nFace=\U0001F600\r\n"
+            "[RankScore]\r\nScore=-3 points\r\nAfter=1\r\nEnd=\ud83d")
+ODD_BEST = -3
+# Far longer than a best-score file: not the game's.
+LONG_TEXT = "[RankScore]\r\nScore=5\r\n" + ";" * 70000 + "\r\n"
+# An empty value reads as 0, and any save makes the text longer, as a best score
+# that gains a digit does.
+SHORT_TEXT = "; mine\r\n[RankScore]\r\nScore=\r\n"
+
+# Fills the origin's storage to the last unit with one more key, as other data of
+# the page's would: the largest value that fits, found by halving.
+FILL_STORAGE = """(() => {
+    let filler = "";
+    for (let size = 1 << 23; size >= 1; size >>= 1) {
+        for (;;) {
+            try {
+                localStorage.setItem("filler", filler + "x".repeat(size));
+                filler += "x".repeat(size);
+            } catch (error) {
+                break;
+            }
+        }
+    }
+    return filler.length;
+})()"""
+
+GROWS = """(() => {
+    const text = localStorage.getItem(%s);
+    try {
+        localStorage.setItem(%s, text + "x");
+    } catch (error) {
+        return error.name;
+    }
+    localStorage.setItem(%s, text);
+    return "written";
+})()""" % ((json.dumps(STORAGE_KEY),) * 3)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--chromium", required=True)
+    args = parser.parse_args()
+    steps = 0
+
+    def check(condition, what):
+        nonlocal steps
+        if not condition:
+            raise AssertionError(what)
+        steps += 1
+        print("ok -", what, flush=True)
+
+    server = subprocess.Popen([sys.executable, os.path.join(args.source, "web", "serve.py"),
+                               args.page], stdout=subprocess.PIPE, text=True)
+    browser = None
+    try:
+        url = server.stdout.readline().strip()
+        browser = Chromium(args.chromium, width=800, height=900)
+        page = Page(browser)
+        browser.call("Runtime.enable")
+        browser.open(url)
+
+        def stored():
+            """The stored string exactly: JSON escapes lone surrogates, as CDP's UTF-8
+            would not keep them."""
+            text = browser.evaluate("JSON.stringify(localStorage.getItem(%s))"
+                                    % json.dumps(STORAGE_KEY))
+            return json.loads(text)
+
+        def store(text):
+            browser.evaluate("localStorage.setItem(%s, %s)"
+                             % (json.dumps(STORAGE_KEY), json.dumps(text)))
+
+        def best_shown():
+            match = re.fullmatch(r"최고점수: (-?\d+) ", page.status()[0])
+            return int(match.group(1)) if match else None
+
+        def play_to_hit(what):
+            browser.press("Space")
+            check(wait_for(lambda: page.notice()[0], 60), what)
+            return best_shown()
+
+        def dismiss():
+            browser.press("Space")
+            check(wait_for(lambda: not page.notice()[0], 2), "Space dismisses the notice")
+
+        store(ODD_TEXT)
+        check(stored() == ODD_TEXT, "a text with NUL and lone surrogates is stored")
+        browser.reload()
+        check(page.ready() and best_shown() == ODD_BEST,
+              "the page reads the best score after the NUL: %s" % page.status()[0])
+        best = play_to_hit("a game is played to a hit")
+        expected = ODD_TEXT.replace("Score=-3 points", "Score=%d" % best)
+        check(stored() == expected,
+              "after the save only the value has changed, the NUL and the surrogates are "
+              "there unit for unit: %r" % stored())
+        dismiss()
+
+        store(LONG_TEXT)
+        browser.reload()
+        check(page.ready() and best_shown() == 0,
+              "a text far longer than a best-score file reads as 0")
+        play_to_hit("a game is played to a hit")
+        check(stored() == LONG_TEXT, "and the text is left as it was")
+        dismiss()
+
+        store(SHORT_TEXT)
+        browser.reload()
+        check(page.ready() and best_shown() == 0, "a stored empty value reads as 0")
+        filled = browser.evaluate(FILL_STORAGE)
+        check(filled > 0 and browser.evaluate(GROWS) == "QuotaExceededError",
+              "the storage is full: %d units more, and the stored text cannot grow by one"
+              % filled)
+        best = play_to_hit("with a full storage a game is played to a hit")
+        check(stored() == SHORT_TEXT, "the failed write left the stored text as it was")
+        dismiss()
+        browser.evaluate("localStorage.removeItem('filler')")
+        best = play_to_hit("the game plays on: with room again, the next game is played to a hit")
+        check(stored() == SHORT_TEXT.replace("Score=", "Score=%d" % best),
+              "and its hit writes the best score, %d: %r" % (best, stored()))
+        browser.reload()
+        check(wait_for(lambda: best_shown() == best, 5), "after a reload the best score is %d"
+              % best)
+
+        errors = [e for e in browser.events if e["method"] == "Runtime.exceptionThrown"]
+        check(not errors, "the page threw no error: %s" % errors[:1])
+    finally:
+        if browser is not None:
+            browser.stop()
+        server.terminate()
+        server.wait(10)
+    print("%d passed, 0 failed" % steps)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except AssertionError as failure:
+        print("not ok -", failure)
+        print("0 passed, 1 failed")
+        sys.exit(1)
