@@ -58,12 +58,14 @@ class Run:
         check(game.window is not None, "%s: a window titled Quarvel appears" % name)
 
     def lines(self):
-        """The log as (kind, {field: value}) pairs."""
+        """The log's whole lines as (kind, {field: value}) pairs."""
         if not os.path.exists(self.log):
             return []
         found = []
         with open(self.log, encoding="utf-8") as log:
             for line in log:
+                if not line.endswith("\n"):
+                    break
                 kind, *fields = line.rstrip("\n").split("\t")
                 found.append((kind, dict(field.split("=", 1) for field in fields)))
         return found

@@ -128,13 +128,14 @@ std::string WindowFields(HWND window) {
     return text.str();
 }
 
+// Answers a command as a sequencer would; what the command names goes into `fields`.
 DWORD Answer(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR parms,
              std::string& fields) {
     if (message == MCI_OPEN) {
         if (parms == 0) {
             return MCIERR_NULL_PARAMETER_BLOCK;
         }
-        const auto* open = reinterpret_cast<MCI_OPEN_PARMSW*>(parms);
+        auto* open = reinterpret_cast<MCI_OPEN_PARMSW*>(parms);
         if ((flags & MCI_OPEN_TYPE) != 0 && (flags & MCI_OPEN_TYPE_ID) == 0) {
             fields += "\ttype=" + Utf8(open->lpstrDeviceType ? open->lpstrDeviceType : L"");
         }
@@ -144,10 +145,9 @@ DWORD Answer(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR parms,
         if (failing == L"open") {
             return MCIERR_CANNOT_LOAD_DRIVER;
         }
-        auto* opened = reinterpret_cast<MCI_OPEN_PARMSW*>(parms);
-        opened->wDeviceID = nextDevice++;
-        openDevices.insert(opened->wDeviceID);
-        fields += "\topened=" + std::to_string(opened->wDeviceID);
+        open->wDeviceID = nextDevice++;
+        openDevices.insert(open->wDeviceID);
+        fields += "\topened=" + std::to_string(open->wDeviceID);
         return 0;
     }
     if (openDevices.count(device) == 0) {
