@@ -64,8 +64,13 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "2026 The Quarvel developers, MIT licen
 !define MULTIUSER_INNERTEXT_INSTALLMODE_CURRENTUSER "나만 쓰도록 설치"
 !insertmacro MUI_LANGUAGE "Korean"
 
+; MultiUser sets the folder of the mode or of the installed copy: a folder given with
+; /D= comes before both.
 Function .onInit
+    StrCpy $0 $INSTDIR
     !insertmacro MULTIUSER_INIT
+    StrCmp $0 "" +2
+    StrCpy $INSTDIR $0
 FunctionEnd
 
 Function un.onInit

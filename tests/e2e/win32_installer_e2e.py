@@ -3,8 +3,9 @@
 silently for all users: the files, the Start menu shortcut and the entry in Add or Remove
 Programs are there; the installed game starts, shows its window and writes a best score;
 installing again upgrades in place; the quiet uninstall removes everything the installer
-made and keeps the best score. The same once more for the current user only. Before all
-that, the installer's own PE make-up is checked as the program's is.
+made and keeps the best score. The same for the current user only, and for all users
+into a folder given with /D=. Before all that, the installer's own PE make-up is checked
+as the program's is.
 
     win32_installer_e2e.py --installer SETUP.exe --arch x86|x64 --program quarvel.exe
                            --probe win32_probe.exe --sources DIR --output DIR
@@ -80,13 +81,14 @@ class Setup:
                 values[found.group(1)] = found.group(3)
         return values
 
-    def install(self, mode, what):
+    def install(self, mode, what, folder=None):
         options = ["/S"] if mode == "AllUsers" else ["/S", "/CurrentUser"]
+        if folder is not None:
+            options.append("/D=" + self.windows_path(folder))
         result = self.wine(self.args.installer, *options)
         check(result.returncode == 0, "%s: setup.exe %s ends with 0" % (what, " ".join(options)))
 
-    def check_installed(self, mode):
-        folder = self.folders[mode]
+    def check_installed(self, mode, folder):
         check(os.path.isdir(folder) and sorted(os.listdir(folder)) == INSTALLED,
               "%s holds exactly %s" % (folder, ", ".join(INSTALLED)))
         program = os.path.dirname(self.built)
@@ -96,9 +98,9 @@ class Setup:
               read(os.path.join(self.args.sources, "LICENSE")),
               "the program, the tune and the licence are the built ones")
         other = [name for name in self.folders if name != mode]
-        check(not any(os.path.exists(self.folders[name]) for name in other) and
-              not any(self.entry(name) for name in other),
-              "nothing is installed for the other mode")
+        check(not any(os.path.exists(place) for place in self.folders.values() if place != folder)
+              and not any(self.entry(name) for name in other),
+              "nothing is installed elsewhere or for the other mode")
 
         shortcut = self.shortcuts[mode]
         check(os.path.isfile(shortcut), "the Start menu has the shortcut Quarvel.lnk")
@@ -136,12 +138,11 @@ class Setup:
         relative = os.path.relpath(path, os.path.join(self.game.prefix, "drive_c"))
         return "C:\\" + relative.replace("/", "\\")
 
-    def uninstall(self, mode, entry):
+    def uninstall(self, mode, folder, entry):
         quiet = re.match(r'"([^"]+)"\s*(.*)$', entry["QuietUninstallString"])
         result = self.wine(quiet.group(1), *quiet.group(2).split())
         check(result.returncode == 0, "the quiet uninstall string ends with 0")
         # The uninstaller goes on from a copy of itself in the temporary folder.
-        folder = self.folders[mode]
         gone = wait_for(lambda: not os.path.exists(folder) and self.entry(mode) is None, 60,
                         step=0.5)
         check(gone, "the uninstall removes %s and the entry" % folder)
@@ -158,13 +159,13 @@ def check_installer_pe(args):
           "it imports only Windows' own DLLs: %s" % ", ".join(imports))
 
 
-def play(setup, mode):
+def play(setup, folder):
     """The installed game starts, shows its window and, hit, writes the best score."""
     game = setup.game
     windows = os.path.join(game.prefix, "drive_c", "windows", "Score.ini")
     with open(windows, "wb") as older:
         older.write(b"[RankScore]\r\nScore=%d\r\n" % win32_e2e.OLDER_BEST)
-    game.args.program = os.path.join(setup.folders[mode], "quarvel.exe")
+    game.args.program = os.path.join(folder, "quarvel.exe")
     game.start()
     win32_e2e.check_window(game)
     game.desk.key("space")
@@ -176,19 +177,23 @@ def play(setup, mode):
     return saved
 
 
-def check_mode(setup, mode):
+def check_mode(setup, mode, chosen=None):
+    """Installs in `mode`, into the `chosen` folder or the mode's own, upgrades without
+    naming the folder, and uninstalls."""
     game = setup.game
-    setup.install(mode, "a fresh install")
-    entry = setup.check_installed(mode)
-    saved = play(setup, mode) if game.score_file() is None else read(game.score_file())
+    folder = chosen or setup.folders[mode]
+    setup.install(mode, "a fresh install", chosen)
+    entry = setup.check_installed(mode, folder)
+    saved = play(setup, folder) if game.score_file() is None else read(game.score_file())
 
-    # An older copy's files are replaced in the same folder, under the same entry.
-    with open(os.path.join(setup.folders[mode], "quarvel.exe"), "wb") as older:
+    # An older copy's files are replaced in its folder, under the same entry.
+    with open(os.path.join(folder, "quarvel.exe"), "wb") as older:
         older.write(b"an older quarvel.exe")
     setup.install(mode, "installing again")
-    check(setup.check_installed(mode) == entry, "the upgrade keeps the folder and the entry")
+    check(setup.check_installed(mode, folder) == entry,
+          "the upgrade keeps the folder and the entry")
 
-    setup.uninstall(mode, entry)
+    setup.uninstall(mode, folder, entry)
     check(game.score_file() is not None and read(game.score_file()) == saved,
           "the best score in %s is kept" % game.score_file())
 
@@ -210,6 +215,7 @@ def main():
         setup = Setup(args, game)
         for mode in ("AllUsers", "CurrentUser"):
             check_mode(setup, mode)
+        check_mode(setup, "AllUsers", os.path.join(game.prefix, "drive_c", "Games", "Quarvel"))
     except Failure as failure:
         print("FAILED:", failure)
         return 1
