@@ -95,8 +95,8 @@ class Setup:
         check(read(os.path.join(folder, "quarvel.exe")) == read(self.built) and
               read(os.path.join(folder, "BGM.mid")) == read(os.path.join(program, "BGM.mid")) and
               read(os.path.join(folder, "LICENSE.txt")) ==
-              read(os.path.join(self.args.sources, "LICENSE")),
-              "the program, the tune and the licence are the built ones")
+              read(os.path.join(self.args.sources, "LICENSE")).replace(b"\n", b"\r\n"),
+              "the program, the tune and the licence (with Windows' line ends) are the built ones")
         other = [name for name in self.folders if name != mode]
         check(not any(os.path.exists(place) for place in self.folders.values() if place != folder)
               and not any(self.entry(name) for name in other),

@@ -176,7 +176,8 @@ def check_silent(game, fail):
     before = listing(game.installed)
     run = Run(game, "refused-" + fail, "quarvel.exe", game.installed, fail=fail)
     calls = run.wait_calls(1)
-    check(calls is not None and calls[0]["message"] == "MCI_OPEN", "the program opens the sequencer")
+    check(calls is not None and calls[0]["message"] == "MCI_OPEN",
+          "the program opens the sequencer")
     if fail == "open":
         check(calls[0]["result"] != "0", "the sequencer refuses the open")
         wanted = 1
