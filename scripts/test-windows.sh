@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows part of ./test: quarvel.exe cross-built with mingw-w64 for 32 and 64 bits
-# (build/windows-x86, build/windows-x64), then every test of both run under Wine: the
-# shared tests, the Windows tests, the check of the executable and the game end to
-# end. The two run side by side. Skipped with QUARVEL_SKIP_WINDOWS=1.
+# (build/windows-x86, build/windows-x64) with their installers, then every test of both
+# run under Wine: the shared tests, the Windows tests, the check of the executable, the
+# game end to end, its music and its installer. The two run side by side. Skipped with
+# QUARVEL_SKIP_WINDOWS=1.
 set -euo pipefail
 . "$(dirname "$0")/setup.sh"
 
@@ -36,7 +37,8 @@ build_one() { # ARCH TOOLCHAIN
         cmake -S "$QUARVEL_ROOT" -B "$dir" -G Ninja --toolchain "$QUARVEL_ROOT/cmake/$2" \
             -DCMAKE_BUILD_TYPE=Release -DQUARVEL_WERROR=ON
     fi
-    cmake --build "$dir" --parallel "$jobs" && cmake --build "$dir" --target windows_zip
+    cmake --build "$dir" --parallel "$jobs" &&
+        cmake --build "$dir" --target windows_zip windows_installer
 }
 build_one x86 toolchain-mingw-i686.cmake >"$log/build-x86.log" 2>&1 &
 x86_job=$!
@@ -77,5 +79,6 @@ for arch in x86 x64; do
     cat "$log/test-$arch.log"
 done
 echo "quarvel: the Windows part took $((SECONDS - started)) s;" \
-    "downloads: build/windows-x86/quarvel-*-windows-x86.zip, build/windows-x64/quarvel-*-windows-x64.zip"
+    "downloads: build/windows-x86/quarvel-*-windows-x86.zip, build/windows-x64/quarvel-*-windows-x64.zip" \
+    "and the installers quarvel-*-windows-*-setup.exe beside them"
 exit $status

@@ -2,8 +2,9 @@
 """What ./release left in its folder: the sums of every artefact; the Debian package's
 fields, its files against the install manifest of the same build (nothing from the build
 tree, no tests), lintian without errors; the Windows zips holding exactly the program,
-the tune and the text; the web archive holding exactly the page's files. An artefact whose
-toolchain was missing is not there: its checks are skipped, saying so.
+the tune and the text; the Windows installers' make-up; the web archive holding exactly
+the page's files. An artefact whose toolchain was missing is not there: its checks are
+skipped, saying so.
 
 usage: release_e2e.py SOURCE_DIR DIST_DIR PACKAGE_BUILD_DIR VERSION"""
 
@@ -167,6 +168,26 @@ for name, machine in (("x86", 0x14C), ("x64", 0x8664)):
             check("Space" in text and "Score.ini" in text and version in text,
                   "its README.txt names the version, the keys and where the best score is kept")
             check("MIT" in text, "its README.txt names the licence")
+
+# The Windows installers: each a program of its own architecture that needs only
+# Windows' own DLLs, as the programs it installs.
+sys.path.insert(0, os.path.join(source, "tests", "win32"))
+import exe_check  # noqa: E402
+
+for name in ("x86", "x64"):
+    path = os.path.join(dist, "quarvel-%s-windows-%s-setup.exe" % (version, name))
+    if not os.path.exists(path):
+        print("skip - no %s: ./release skipped the Windows %s installer"
+              % (os.path.basename(path), name))
+        continue
+    with open(path, "rb") as setup:
+        pe = exe_check.Pe(setup.read())
+    check(pe.machine == exe_check.MACHINES[name] and pe.subsystem == 2,
+          "%s is a Windows GUI program for machine 0x%x"
+          % (os.path.basename(path), exe_check.MACHINES[name]))
+    imports = {dll.lower() for dll in pe.imports()}
+    check(imports <= exe_check.SYSTEM_DLLS, "it imports only Windows' own DLLs: %s"
+          % ", ".join(sorted(imports)))
 
 # The web folder.
 web = os.path.join(dist, "quarvel-%s-web.tar.gz" % version)
