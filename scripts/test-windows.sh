@@ -67,18 +67,20 @@ win32_wine.copy_prefix(sys.argv[2], sys.argv[3])" "$QUARVEL_ROOT/tests/e2e" "$te
 }
 
 # However this script ends (the tests done, a step failing, an interrupt), the test runs
-# end with it and their warm servers are stopped. Each run is a process group of its own
+# end with it and their warm servers are stopped, with those of the end-to-end tests'
+# own prefixes that a test ended midway leaves. Each run is a process group of its own
 # (job control on), so that it ends as a whole.
 set -m
 test_jobs=()
 stop_tests() {
-    local job arch
+    local job prefix
     for job in "${test_jobs[@]+"${test_jobs[@]}"}"; do
         kill -TERM -- "-$job" 2>/dev/null || true
     done
-    for arch in x86 x64; do
-        if [ -d "$build/windows-$arch/wine-prefix" ]; then
-            WINEPREFIX=$build/windows-$arch/wine-prefix wineserver -k 2>/dev/null || true
+    for prefix in "$build"/windows-{x86,x64}/wine-prefix \
+        "$build"/windows-{x86,x64}/test-output/*/*/prefix; do
+        if [ -d "$prefix" ]; then
+            WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
         fi
     done
 }
