@@ -135,6 +135,14 @@ file(WRITE ${QUARVEL_PACKAGE_CHECK}
     "endif()\n"
     "if(${QUARVEL_SANITIZE})\n"
     "    message(FATAL_ERROR \"The Debian package is made from a build without sanitizers\")\n"
+    "endif()\n"
+    # Debian's hardening flags, as dpkg-buildflags gives them (./release passes them on).
+    "if(NOT \"${CMAKE_CXX_FLAGS}\" MATCHES \"-D_FORTIFY_SOURCE=\" OR\n"
+    "   NOT \"${CMAKE_CXX_FLAGS}\" MATCHES \"-fstack-protector-strong\" OR\n"
+    "   NOT \"${CMAKE_EXE_LINKER_FLAGS}\" MATCHES \"-z,relro\")\n"
+    "    message(FATAL_ERROR \"The Debian package needs a build with Debian's hardening \"\n"
+    "        \"flags: CMAKE_CXX_FLAGS and CMAKE_EXE_LINKER_FLAGS from dpkg-buildflags, as \"\n"
+    "        \"./release gives them\")\n"
     "endif()\n")
 set(CPACK_PRE_BUILD_SCRIPTS ${QUARVEL_PACKAGE_CHECK})
 

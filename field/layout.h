@@ -17,6 +17,9 @@ inline constexpr Rect PauseOverlayRect = {25, 100, 200, 100};
 
 inline constexpr int StatusPartCount = 3;
 
+// The space between one status part's frame and the next, and above the frames.
+inline constexpr int StatusPartGap = 2;
+
 // Right edges of the three equal status parts: a, 2a and 3a, a being a third of
 // the client width.
 constexpr std::array<int, StatusPartCount> StatusPartEdges(int clientWidth) {

@@ -1,4 +1,4 @@
-// The main window. Its constructor is the game's set-up, step by step in the order
+// The main window. Its constructor is the game's set-up, its steps taken in the order
 // the game relies on; every event handler forwards to the rules and does no more.
 #include "qt/main_window.h"
 
@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include "core/controller.h"
+#include "core/set_up.h"
 #include "core/tick_passes.h"
 #include "record/best_score.h"
 
@@ -34,8 +35,8 @@ namespace quarvel {
 ShellServices DefaultShellServices() {
     return {
         // Begun once the event loop runs: its loading of the synthesiser's libraries
-        // beside the toolkit's own held the first frame up by 8 ms. The game plays on
-        // whatever its answer, so none is waited for.
+        // beside the toolkit's own held the first frame up. The game plays on whatever
+        // its answer, so none is waited for.
         [] { QTimer::singleShot(0, [] { PrepareMusic(); }); },
         [] { return static_cast<std::uint32_t>(std::time(nullptr)); },
         ScoreFilePath(),
@@ -68,14 +69,18 @@ MainWindow::MainWindow(ShellServices services)
     setAttribute(Qt::WA_OpaquePaintEvent);
     windowColour_ = palette().color(QPalette::Base).rgb();
 
-    services_.startMusic();
-    state_.best = LoadBest(services_.scoreFile);
-    overlay_ = CreatePauseOverlay(this);
-    random_.Seed(services_.seed());
-    LoadSprites(sprites_);
-    setWindowIcon(GameIcon(sprites_[StandingSprite]));
-    statusBar_ = CreateStatusBar(this);
-    StartPermanentTimers(*this);
+    SetUpGame(state_, random_, *this,
+              {
+                  services_.startMusic,
+                  [this] { return LoadBest(services_.scoreFile); },
+                  [this] { overlay_ = CreatePauseOverlay(this); },
+                  services_.seed,
+                  [this] {
+                      LoadSprites(sprites_);
+                      setWindowIcon(GameIcon(sprites_[StandingSprite]));
+                  },
+                  [this] { statusBar_ = CreateStatusBar(this); },
+              });
 }
 
 MainWindow::~MainWindow() {

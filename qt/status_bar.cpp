@@ -11,7 +11,6 @@
 namespace quarvel {
 namespace {
 
-constexpr int PartGap = 2;       // between one part's frame and the next
 constexpr int TextMargin = 3;    // inside a part's frame
 constexpr int VerticalSpace = 3; // above and below the text, frame included
 
@@ -44,7 +43,7 @@ void StatusBar::TakeItsPlace() {
     if (placed_ || parent->size().isEmpty()) {
         return;
     }
-    const int height = fontMetrics().height() + 2 * VerticalSpace + PartGap;
+    const int height = fontMetrics().height() + 2 * VerticalSpace + StatusPartGap;
     setGeometry(0, parent->height() - height, parent->width(), height);
     placed_ = true;
 }
@@ -57,12 +56,12 @@ void StatusBar::ShowState(const GameState& state) {
 }
 
 QRect StatusBar::PartRect(int part) const {
-    const int left = part == 0 ? 0 : edges_.at(std::size_t(part - 1)) + PartGap;
+    const int left = part == 0 ? 0 : edges_.at(std::size_t(part - 1)) + StatusPartGap;
     const int right = edges_.at(std::size_t(part));
     if (right <= left) {
         return {};
     }
-    return {left, PartGap, right - left, height() - PartGap};
+    return {left, StatusPartGap, right - left, height() - StatusPartGap};
 }
 
 void StatusBar::paintEvent(QPaintEvent* event) {

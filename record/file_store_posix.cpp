@@ -236,8 +236,8 @@ void RemoveIfStale(int folder, const char* entry) {
     }
 }
 
-// About half of the writers killed mid-save leave a temporary; without this they
-// would pile up beside the file.
+// A writer killed mid-save may leave its temporary; without this they would pile up
+// beside the file.
 void RemoveStaleTemporaries(int folder, const std::string& name) {
     Descriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     DIR* entries = listing.Valid() ? ::fdopendir(listing.Get()) : nullptr;

@@ -52,7 +52,7 @@ wait $prefix_job || { cat "$log/prefix.log"; status=1; }
 echo "quarvel: Windows programs built and Wine prepared in $((SECONDS - started)) s"
 [ $status -eq 0 ] || exit 1
 
-test_one() { # ARCH
+test_one() { # ARCH; run in a subshell of its own
     local dir=$build/windows-$1
     export WINEPREFIX=$dir/wine-prefix WINEDEBUG=-all QUARVEL_WINE_TEMPLATE=$template
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -60,20 +60,44 @@ test_one() { # ARCH
     python3 -c "import sys; sys.path.insert(0, sys.argv[1]); import win32_wine; \
 win32_wine.copy_prefix(sys.argv[2], sys.argv[3])" "$QUARVEL_ROOT/tests/e2e" "$template" "$WINEPREFIX"
     # A warm server with Wine's own processes running, so that each test program starts
-    # at once; started here, they hold no test's output open.
+    # at once; started here, they hold no test's output open. It persists until told to
+    # stop: it is, however this subshell ends.
+    trap 'wineserver -k 2>/dev/null || true' EXIT
     wineserver -p
     wine wineboot >/dev/null 2>&1
-    local result=0
-    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" || result=1
-    wineserver -k || true
-    return $result
+    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs"
 }
+
+# However this script ends (the tests done, a step failing, an interrupt), the test runs
+# end with it and their warm servers are stopped, with those of the end-to-end tests'
+# own prefixes that a test ended midway leaves. Each run is a process group of its own
+# (job control on), so that it ends as a whole.
+set -m
+test_jobs=()
+stop_tests() {
+    local job prefix
+    for job in "${test_jobs[@]+"${test_jobs[@]}"}"; do
+        kill -TERM -- "-$job" 2>/dev/null || true
+    done
+    for prefix in "$build"/windows-{x86,x64}/wine-prefix \
+        "$build"/windows-{x86,x64}/test-output/*/*/prefix; do
+        if [ -d "$prefix" ]; then
+            WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+        fi
+    done
+}
+trap stop_tests EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+
 test_one x86 >"$log/test-x86.log" 2>&1 &
 x86_job=$!
 test_one x64 >"$log/test-x64.log" 2>&1 &
 x64_job=$!
+test_jobs=("$x86_job" "$x64_job")
 wait $x86_job || status=1
 wait $x64_job || status=1
+test_jobs=()
 for arch in x86 x64; do
     echo "quarvel: Windows $arch tests (build/windows-$arch)"
     cat "$log/test-$arch.log"

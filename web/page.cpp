@@ -94,11 +94,12 @@ EM_JS(void, PutPixels,
 
 EM_JS(void, MarkFirstFrame, (), { performance.mark("quarvel-first-frame"); });
 
-EM_JS(void, PlaceStatusPart, (int part, int left, int width), {
+EM_JS(void, PlaceStatusPart, (int part, int left, int top, int width), {
     const bar = document.getElementById("StatusBar");
     const element = bar && bar.children[part];
     if (element) {
         element.style.left = left + "px";
+        element.style.top = top + "px";
         element.style.width = width + "px";
         element.hidden = width <= 0;
     }
@@ -149,9 +150,6 @@ void ToCanvasBytes(const Image& field, const Rect& area, std::uint8_t* bytes) {
     }
 }
 
-// Pixel spacing between one status part's frame and the next.
-constexpr int StatusPartGap = 2;
-
 } // namespace
 
 void SetUpPage(std::function<void()> onNoticeClosed) {
@@ -185,7 +183,7 @@ void LayoutStatusParts(const std::array<int, StatusPartCount>& edges) {
     int left = 0;
     for (int part = 0; part < StatusPartCount; ++part) {
         const int right = edges[std::size_t(part)];
-        PlaceStatusPart(part, left, right - left);
+        PlaceStatusPart(part, left, StatusPartGap, right - left);
         left = right + StatusPartGap;
     }
 }

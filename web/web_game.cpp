@@ -1,4 +1,4 @@
-// The game's set-up, step by step in the order the game relies on, and the page's
+// The game's set-up, its steps taken in the order the game relies on, and the page's
 // events forwarded to the rules. Everything runs on the page's one thread, from the
 // browser's event loop: a key, a click, a resize or the timers' wake-up.
 #include "web/web_game.h"
@@ -10,6 +10,7 @@
 
 #include "core/controller.h"
 #include "core/drops.h"
+#include "core/set_up.h"
 
 #include "field/layout.h"
 #include "field/texts.h"
@@ -30,12 +31,17 @@ WebGame::~WebGame() {
 }
 
 void WebGame::Start() {
-    // The music needs the player's first key or click: page.js starts it then.
-    state_.best = LoadStoredBest();
-    SetUpPage([this] { DismissNotice(); });
-    random_.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
-    LoadSprites(sprites_);
-    StartPermanentTimers(*this);
+    // The music needs the player's first key or click: page.js starts it then. The page
+    // holds the status bar; the first size event below lays it out.
+    SetUpGame(state_, random_, *this,
+              {
+                  nullptr,
+                  [] { return LoadStoredBest(); },
+                  [this] { SetUpPage([this] { DismissNotice(); }); },
+                  [] { return static_cast<std::uint32_t>(std::time(nullptr)); },
+                  [this] { LoadSprites(sprites_); },
+                  nullptr,
+              });
     // The first size event, as when a window is shown: place the game, lay out the
     // status bar and give it its first texts.
     WindowResized();

@@ -1,5 +1,5 @@
-// The main window. Its creation event is the game's set-up, step by step in the order
-// the game relies on; every other handler forwards to the rules and does no more.
+// The main window. Its creation event is the game's set-up, its steps taken in the
+// order the game relies on; every other handler forwards to the rules and does no more.
 #include "win32/main_window.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "core/game_host.h"
 #include "core/game_state.h"
 #include "core/random.h"
+#include "core/set_up.h"
 #include "record/best_score.h"
 
 #include "field/frame.h"
@@ -75,14 +76,20 @@ void Shell::Create(HWND window, HINSTANCE instance) {
     mainWindow_ = window;
     windowColour_ = WindowColour();
     dib_.scale = FieldScale();
-    StartMusic(mainWindow_);
-    scoreFile_ = ScoreFilePath();
-    state_.best = LoadBestScore(scoreFile_, WindowsFolderScoreFile());
-    pauseOverlay_ = CreatePauseOverlay(mainWindow_, instance, dib_.scale);
-    random_.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
-    LoadSprites(instance, sprites_);
-    statusBar_ = CreateStatusBar(mainWindow_, dib_.scale);
-    StartPermanentTimers(*this);
+    SetUpGame(state_, random_, *this,
+              {
+                  [this] { StartMusic(mainWindow_); },
+                  [this] {
+                      scoreFile_ = ScoreFilePath();
+                      return LoadBestScore(scoreFile_, WindowsFolderScoreFile());
+                  },
+                  [this, instance] {
+                      pauseOverlay_ = CreatePauseOverlay(mainWindow_, instance, dib_.scale);
+                  },
+                  [] { return static_cast<std::uint32_t>(std::time(nullptr)); },
+                  [this, instance] { LoadSprites(instance, sprites_); },
+                  [this] { statusBar_ = CreateStatusBar(mainWindow_, dib_.scale); },
+              });
 }
 
 void Shell::Destroy() {

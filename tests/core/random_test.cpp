@@ -1,6 +1,9 @@
 // The generator's values, worked out by hand from state := state * 214013 + 2531011
 // (mod 2^32), value := bits 16..30 of the new state.
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <vector>
 
 #include "core/random.h"
@@ -42,17 +45,22 @@ TEST(RandomSource, StateWrapsModulo2To32AndBit31IsDropped) {
     }
 }
 
-TEST(RandomSource, ValuesStayWithin0To32767) {
+// Worked out independently, by the same formula in Python: a long run stays on the
+// formula's track, its values cover 0..32767 and nothing outside it.
+TEST(RandomSource, ALongRunFromSeed12345FollowsTheFormula) {
     RandomSource random;
     random.Seed(12345);
-    int highest = 0;
+    std::vector<int> values;
     for (int i = 0; i < 100000; ++i) {
-        const int value = random.Next();
-        ASSERT_GE(value, 0);
-        ASSERT_LE(value, 32767);
-        highest = value > highest ? value : highest;
+        values.push_back(random.Next());
     }
-    EXPECT_GT(highest, 32000);
+    EXPECT_EQ(std::vector<int>(values.begin(), values.begin() + 3),
+              (std::vector<int>{7584, 19164, 25795}));
+    EXPECT_EQ(values[999], 23642);
+    EXPECT_EQ(values[99999], 6626);
+    EXPECT_EQ(std::accumulate(values.begin(), values.end(), std::int64_t{0}), 1645044252);
+    EXPECT_EQ(*std::min_element(values.begin(), values.end()), 0);
+    EXPECT_EQ(*std::max_element(values.begin(), values.end()), 32767);
 }
 
 } // namespace

@@ -7,31 +7,22 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/controller.h"
 #include "core/tick_passes.h"
 
+#include "field/frame.h"
+
 namespace quarvel {
 namespace {
 
-bool SameScene(const GameState& a, const GameState& b) {
-    if (a.playerX != b.playerX || a.frame != b.frame || a.dead != b.dead) {
-        return false;
-    }
-    for (std::size_t slot = 0; slot < DropSlots; ++slot) {
-        const Drop& p = a.drops[slot];
-        const Drop& q = b.drops[slot];
-        if (p.active != q.active || (p.active && (p.x != q.x || p.y != q.y))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The game with its timers on a clock the test sets, as a window would run it: the
 // host's calls are noted with the moment and the state they came in, and a frame
-// counts as shown once composed.
+// counts as shown once composed. A render tick changes nothing while the window shows
+// the scene the state calls for, as the window judges it: the figure's picture follows
+// the held arrows and a hit as well as its place.
 class World final : public GameHost {
 public:
     GameState state;
@@ -50,12 +41,14 @@ public:
         case TickEffect::Nothing:
             return true;
         case TickEffect::ComposeOnly:
-            return composed_ && SameScene(shown_, in);
+            return Shows(in);
         case TickEffect::Some:
             break;
         }
         return false;
     }
+    // Whether the latest frame shows the scene `in` calls for.
+    bool Shows(const GameState& in) const { return composed_ && shown_ == SceneOf(in); }
     quarvel::ChangesNothing NowChangesNothing() {
         return [this](int id) { return ChangesNothing(state, id); };
     }
@@ -83,7 +76,7 @@ public:
         Note("stop " + std::to_string(id));
     }
     void ComposeFrame() override {
-        shown_ = state;
+        shown_ = SceneOf(state);
         composed_ = true;
         Note("compose");
     }
@@ -108,7 +101,7 @@ private:
         calls.push_back(line.str());
     }
 
-    GameState shown_;
+    Scene shown_{};
     bool composed_ = false;
 };
 
@@ -157,6 +150,8 @@ struct Planned {
     int wakeUps = 0;
     // Between two fall ticks of one run of the timer.
     std::vector<std::int64_t> fallIntervals;
+    // Keys whose change of the picture was left for later than the next render tick.
+    std::vector<std::int64_t> keysShownLate;
 };
 
 // Woken only at the moments planned, as the window's timers are.
@@ -196,6 +191,12 @@ void PlayPlanned(const std::vector<KeyEvent>& keys, std::int64_t ms, Planned& ou
             });
         }
         aimed = world.Plan();
+        // No tick turns a key's change of the figure's picture back: the next render
+        // tick shows it, if nothing does before.
+        const std::int64_t render = std::max(*world.timers.DueMs(RenderTimer), world.now);
+        if (keyFirst && !world.Shows(world.state) && (!aimed || *aimed > render)) {
+            out.keysShownLate.push_back(world.now);
+        }
     }
 }
 
@@ -225,6 +226,7 @@ TEST(TickPasses, WakingOnlyForWhatShowsLosesNoTickAndWakesFarLess) {
         const auto exact =
             std::count(planned.fallIntervals.begin(), planned.fallIntervals.end(), 10);
         EXPECT_GT(double(exact), 0.95 * double(planned.fallIntervals.size()));
+        EXPECT_EQ(planned.keysShownLate, std::vector<std::int64_t>{});
         const int inTime = EveryTickInTime(keys, Ms);
         EXPECT_LT(planned.wakeUps, inTime * 3 / 4) << planned.wakeUps << " of " << inTime;
     }
@@ -247,22 +249,32 @@ TEST(TickPasses, ATickThatOnlyChangesTheStateComesInTheNextPassThatShows) {
     struct Case {
         const char* what;
         Drop drop;
+        std::int32_t playerX;
         bool leftHeld;
         std::optional<std::int64_t> wakeAt;
     };
     const Case cases[] = {
-        {"a falling drop shows at the next frame", {50, 100, 3, 1}, false, 10},
-        {"a drop leaving the field scores at once", {50, LeaveLine - 1, 3, 1}, false, 3},
-        {"a drop touching the player ends the game at once",
-         {PlayerStartX, HitLine - 1, 3, 1},
+        {"a falling drop shows at the next frame", {50, 100, 3, 1}, PlayerStartX, false, 10},
+        {"a drop leaving the field scores at once",
+         {50, LeaveLine - 1, 3, 1},
+         PlayerStartX,
          false,
          3},
-        {"a held arrow's step shows at the next frame", {50, 100, 3, 1}, true, 10},
-        {"with no drop in the air, the fall ticks are passed over", {}, false, 100},
+        {"a drop touching the player ends the game at once",
+         {PlayerStartX, HitLine - 1, 3, 1},
+         PlayerStartX,
+         false,
+         3},
+        {"a held arrow's step shows at the next frame", {50, 100, 3, 1}, PlayerStartX, true, 10},
+        {"an arrow held at the edge shows the walking figure at the next frame", {}, 0, true, 10},
+        {"with no drop in the air, the fall ticks are passed over", {}, PlayerStartX, false, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         World world = PlayingWithOneDrop(c.drop);
+        world.state.playerX = c.playerX;
+        world.ComposeFrame();
+        world.calls.clear();
         world.state.leftHeld = c.leftHeld;
         EXPECT_EQ(world.Plan(), c.wakeAt);
         EXPECT_TRUE(world.calls.empty()) << "looking ahead calls nothing: " << world.calls[0];
@@ -292,6 +304,41 @@ TEST(TickPasses, NoWakeUpWhileNoTickWouldDoAnything) {
     world.state.rightHeld = 1;
     // The step itself shows nothing; the render tick after it does.
     EXPECT_EQ(world.Plan(), std::optional<std::int64_t>(10));
+}
+
+// Where nothing would show before a tick is lost, or not within the passes looked at,
+// the first tick that does anything is woken for, in time.
+TEST(TickPasses, WithNothingToShowSoonTheFirstTickThatDoesAnythingComesInTime) {
+    struct Case {
+        const char* what;
+        bool rightHeld;
+        std::vector<int> stopped;
+        // Timers restarted so that each falls due at its own moment.
+        std::vector<std::pair<int, std::int64_t>> dueAt;
+        std::int64_t wakeAt;
+    };
+    const Case cases[] = {
+        {"a held arrow's step, with no frame to come", true, {FrameTimer, RenderTimer}, {}, 10},
+        {"a second of the clock, with more idle moments than are looked at before the frame",
+         false,
+         {},
+         {{ClockTimer, 5}, {FallTimer, 6}, {RenderTimer, 7}, {LeftTimer, 8}, {RightTimer, 9}},
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        World world;
+        world.state.rightHeld = c.rightHeld;
+        world.ComposeFrame();
+        for (const int id : c.stopped) {
+            world.timers.Stop(id);
+        }
+        for (const auto& [id, at] : c.dueAt) {
+            const int period = std::max(TimerPeriodMs[std::size_t(id)], TimerFloorMs);
+            world.timers.Start(id, period, at - period);
+        }
+        EXPECT_EQ(world.Plan(), std::optional<std::int64_t>(c.wakeAt));
+    }
 }
 
 } // namespace

@@ -141,11 +141,15 @@ with tempfile.TemporaryDirectory(prefix="quarvel-deb-") as unpacked:
     check(open(os.path.join(unpacked, "usr/share/quarvel/BGM.mid"), "rb").read() == tune,
           "the packaged tune is the committed BGM.mid")
 
-lintian = subprocess.run(["lintian", "--display-level", ">=warning", package],
+# Exit status 2: errors found; 1: lintian could not check the package.
+lintian = subprocess.run(["lintian", "--fail-on", "error", "--display-level", ">=warning", package],
                          capture_output=True, text=True)
 tags = [l for l in lintian.stdout.splitlines() if re.match(r"^[EW]: ", l)]
 print("\n".join("  " + t for t in tags) or "  lintian: no errors, no warnings")
-check(not [t for t in tags if t.startswith("E:")], "lintian reports no errors")
+if lintian.returncode != 0:
+    print(lintian.stderr, end="")
+check(lintian.returncode == 0 and not [t for t in tags if t.startswith("E:")],
+      "lintian checked the package and reports no errors (exit status %d)" % lintian.returncode)
 
 # The Windows zips.
 for name, machine in (("x86", 0x14C), ("x64", 0x8664)):

@@ -149,6 +149,10 @@ def main():
         check(page.status() == ["최고점수: 0 ", "점수: 0", "시간: 0 초"],
               "the status bar shows best score, score and time: %s" % page.status())
         check(page.status_edges() == [81, 162, 243], "its three parts end at 81, 162 and 243")
+        starts = page.browser.evaluate(
+            "[...document.querySelectorAll('#StatusBar > span')].map(s => [s.offsetLeft, s.offsetTop])")
+        check(starts == [[0, 2], [83, 2], [164, 2]],
+              "they begin 2 pixels after the part before and 2 below the bar's top: %s" % starts)
         check(page.scale() == [2, "pixelated", True],
               "in a 800 x 900 window the field is scaled by whole pixels: %s" % page.scale())
         page.resize(800, 880, ratio=2)
