@@ -151,12 +151,15 @@ TEST(TouchRouter, TouchesDownWhenTheNoticeOpensAreItsOwnAndLaterOnesWalkAgain) {
     touches.Down(1, Left, 0, false);
     touches.Wake(TapMs);
     touches.Down(2, Right, 200, false);
+    touches.Down(3, Left, 250, false);
+    touches.Wake(250 + TapMs);
     touches.NoticeOpened(); // the rules let go of Left at the hit
     EXPECT_EQ(touches.NextWakeMs(), std::nullopt);
     EXPECT_EQ(Of(touches.Move(1, Right)), Changes{});
     EXPECT_EQ(Of(touches.Up(1, 300)), Changes{});
     EXPECT_EQ(Of(touches.Up(2, 210)), Changes{}); // no tap: it did not reach the field
-    touches.Down(3, Left, 1000, false);
+    EXPECT_EQ(Of(touches.Cancel(3)), Changes{});
+    touches.Down(4, Left, 1000, false);
     EXPECT_EQ(Of(touches.Wake(1000 + TapMs)), Changes{LeftDown});
 }
 
