@@ -377,6 +377,20 @@ def main():
                   "%d x %d with safe-area insets %s: the window keeps clear of them, scaled by "
                   "%d: %s" % (width, height, inset, scale, box))
         browser.call("Emulation.setSafeAreaInsetsOverride", insets={})
+
+        # Turned, the field is small in the middle of the screen; the halves reach its edges.
+        phone(*PHONE[::-1])
+        before = standing_still()
+        for ident, point, what in ((1, field_point(0.3), "on the field's left half"),
+                                   (2, (PHONE[1] - 20, PHONE[0] / 2), "at the screen's right edge")):
+            fingers.down(ident, point)
+            time.sleep(0.3)
+            fingers.up(ident)
+            after = standing_still()
+            walked = before - after if ident == 1 else after - before
+            check(walked > 3 * STEP, "turned, a touch held %s walks that way (%s to %s)"
+                  % (what, before, after))
+            before = after
         phone(*PHONE)
 
         # The manifest and its icons.
