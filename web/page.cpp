@@ -12,6 +12,7 @@ namespace quarvel {
 namespace {
 
 std::function<void()> noticeClosed;
+std::function<bool(PointerKind, int, double)> pointerHeard;
 
 } // namespace
 } // namespace quarvel
@@ -21,6 +22,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void QuarvelNoticeClosed() {
     if (quarvel::noticeClosed) {
         quarvel::noticeClosed();
     }
+}
+
+// Called by the page's pointer events; `kind` is a PointerKind.
+extern "C" EMSCRIPTEN_KEEPALIVE bool QuarvelPointer(int kind, int pointer, double fieldX) {
+    return quarvel::pointerHeard &&
+           quarvel::pointerHeard(static_cast<quarvel::PointerKind>(kind), pointer, fieldX);
 }
 
 namespace quarvel {
@@ -69,15 +76,69 @@ EM_JS(void, FitGame, (), {
     if (!game) {
         return;
     }
+    // The room is the viewport less its safe-area insets (notches, rounded corners).
+    const room = document.getElementById("Room");
+    const box = room ? room.getBoundingClientRect()
+                     : new DOMRect(0, 0, window.innerWidth, window.innerHeight);
     const ratio = window.devicePixelRatio || 1;
     const width = game.offsetWidth;
     const height = game.offsetHeight;
-    const room = Math.min(window.innerWidth * ratio / width, window.innerHeight * ratio / height);
-    const scale = Math.max(1, Math.floor(room));
-    const left = Math.max(0, Math.floor((window.innerWidth * ratio - width * scale) / 2));
-    const top = Math.max(0, Math.floor((window.innerHeight * ratio - height * scale) / 2));
+    const fit = Math.min(box.width * ratio / width, box.height * ratio / height);
+    // Whole device pixels keep the small pictures sharp; where not even one fits, a
+    // smooth shrink still shows the whole window.
+    const whole = fit >= 1;
+    const scale = whole ? Math.floor(fit) : fit;
+    let left = box.left * ratio + (box.width * ratio - width * scale) / 2;
+    let top = box.top * ratio + (box.height * ratio - height * scale) / 2;
+    if (whole) {
+        left = Math.floor(left);
+        top = Math.floor(top);
+    }
     game.style.transform = "translate(" + left / ratio + "px, " + top / ratio + "px) scale(" +
                            scale / ratio + ")";
+    game.classList.toggle("Shrunk", !whole);
+});
+
+EM_JS(void, AddPointerListeners, (), {
+    const canvas = document.getElementById("Field");
+    if (!canvas) {
+        return;
+    }
+    // In the order of PointerKind.
+    const kinds = ["pointerdown", "pointermove", "pointerup", "pointercancel"];
+    let touchTaken = false;
+    const heard = function(event) {
+        if (event.type == "pointerdown" && event.button != 0) {
+            return;
+        }
+        const box = canvas.getBoundingClientRect();
+        const x = (event.clientX - box.left) * canvas.width / box.width;
+        const taken = _QuarvelPointer(kinds.indexOf(event.type), event.pointerId, x);
+        if (event.type == "pointerdown" && event.pointerType == "touch") {
+            touchTaken = taken;
+        }
+        if (!taken) {
+            return;
+        }
+        event.preventDefault();
+        // Its release comes here even where it is let go outside the page.
+        if (event.type == "pointerdown" && event.target.setPointerCapture) {
+            event.target.setPointerCapture(event.pointerId);
+        }
+    };
+    for (const kind of kinds) {
+        document.addEventListener(kind, heard);
+    }
+    // A touch the game took (its pointer events come first) is no gesture of the
+    // browser's. Said at its start, the browser does not hold the page's timeouts back
+    // for a gesture to come, as it otherwise does for some 100 ms at every touch.
+    document.addEventListener("touchstart", function(event) {
+        if (touchTaken) {
+            event.preventDefault();
+        }
+    }, {passive: false});
+    // A long press opens no menu.
+    document.addEventListener("contextmenu", function(event) { event.preventDefault(); });
 });
 
 EM_JS(void, PutPixels,
@@ -162,6 +223,11 @@ void SetUpPage(std::function<void()> onNoticeClosed) {
 
 void FitPageToWindow() {
     FitGame();
+}
+
+void ListenToPointers(std::function<bool(PointerKind kind, int pointer, double fieldX)> onPointer) {
+    pointerHeard = std::move(onPointer);
+    AddPointerListeners();
 }
 
 void FieldCanvas::Paint(const Image& field, const Rect& changed) {

@@ -18,8 +18,16 @@ namespace quarvel {
 // `onNoticeClosed` is called when the notice closes, by the game or otherwise.
 void SetUpPage(std::function<void()> onNoticeClosed);
 
-// Scales the game by the largest whole number of device pixels that fits the window.
+// Scales the game by the largest whole number of device pixels that fits the window
+// clear of its safe-area insets, or shrinks it smoothly where even one does not fit.
 void FitPageToWindow();
+
+enum class PointerKind { Down, Move, Up, Cancel };
+
+// Passes the page's pointers (fingers, pens, the mouse's main button) to `onPointer`
+// with where each is across the field, in field pixels. It returns whether the event
+// was the game's: the browser then does nothing else with it.
+void ListenToPointers(std::function<bool(PointerKind kind, int pointer, double fieldX)> onPointer);
 
 // The canvas of the field.
 class FieldCanvas {

@@ -11,13 +11,15 @@ import functools
 import http.server
 import sys
 
-# The types a browser needs to compile the module while it downloads and to decode
-# the tune; the standard library's table may lack them.
+# The types a browser needs to compile the module while it downloads, to decode the
+# tune and to read the manifest; the standard library's table may lack them.
 TYPES = {
     ".html": "text/html; charset=utf-8",
     ".js": "text/javascript; charset=utf-8",
     ".wasm": "application/wasm",
     ".ogg": "audio/ogg",
+    ".webmanifest": "application/manifest+json",
+    ".png": "image/png",
 }
 
 

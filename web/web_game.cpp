@@ -1,8 +1,9 @@
 // The game's set-up, its steps taken in the order the game relies on, and the page's
 // events forwarded to the rules. Everything runs on the page's one thread, from the
-// browser's event loop: a key, a click, a resize or the timers' wake-up.
+// browser's event loop: a key, a pointer, a click, a resize or the timers' wake-up.
 #include "web/web_game.h"
 
+#include <algorithm>
 #include <ctime>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -31,7 +32,7 @@ WebGame::~WebGame() {
 }
 
 void WebGame::Start() {
-    // The music needs the player's first key or click: page.js starts it then. The page
+    // The music needs the player's first key, click or tap: page.js starts it then. The page
     // holds the status bar; the first size event below lays it out.
     SetUpGame(state_, random_, *this,
               {
@@ -51,6 +52,9 @@ void WebGame::Start() {
 void WebGame::ListenToPage() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnKeyDownEvent);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnKeyUpEvent);
+    ListenToPointers([this](PointerKind kind, int pointer, double fieldX) {
+        return Pointer(kind, pointer, fieldX);
+    });
     emscripten_set_resize_callback(
         EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
         [](int /*type*/, const EmscriptenUiEvent* /*event*/, void* game) -> EM_BOOL {
@@ -82,6 +86,56 @@ bool WebGame::KeyUp(std::string_view code) {
         OnKeyUp(state_, *this, outcome.gameKey);
     }
     return outcome.taken;
+}
+
+bool WebGame::Pointer(PointerKind kind, int pointer, double fieldX) {
+    TouchOutcome outcome;
+    switch (kind) {
+    case PointerKind::Down:
+        outcome = touches_.Down(pointer, SideOf(fieldX), NowMs(), noticeOpen_);
+        break;
+    case PointerKind::Move:
+        outcome = touches_.Move(pointer, SideOf(fieldX));
+        break;
+    case PointerKind::Up:
+        outcome = touches_.Up(pointer, NowMs());
+        break;
+    case PointerKind::Cancel:
+        outcome = touches_.Cancel(pointer);
+        break;
+    }
+    PressKeys(outcome);
+    AimTouchWake();
+    return outcome.taken;
+}
+
+void WebGame::PressKeys(const TouchOutcome& outcome) {
+    for (std::size_t i = 0; i < outcome.count; ++i) {
+        const KeyChange& change = outcome.changes[i];
+        if (change.down) {
+            OnKeyDown(state_, *this, change.key);
+        } else {
+            OnKeyUp(state_, *this, change.key);
+        }
+    }
+}
+
+void WebGame::AimTouchWake() {
+    if (touchTimeout_ != 0) {
+        emscripten_clear_timeout(touchTimeout_);
+        touchTimeout_ = 0;
+    }
+    if (const std::optional<std::int64_t> atMs = touches_.NextWakeMs()) {
+        const std::int64_t delayMs = std::max<std::int64_t>(*atMs - NowMs(), 0);
+        touchTimeout_ = emscripten_set_timeout(OnTouchWake, double(delayMs), this);
+    }
+}
+
+void WebGame::OnTouchWake(void* game) {
+    auto* self = static_cast<WebGame*>(game);
+    self->touchTimeout_ = 0;
+    self->PressKeys(self->touches_.Wake(self->NowMs()));
+    self->AimTouchWake();
 }
 
 void WebGame::WindowResized() {
@@ -145,6 +199,8 @@ void WebGame::SaveBest(std::int32_t value) {
 
 void WebGame::ShowDeathNotice() {
     noticeOpen_ = true;
+    touches_.NoticeOpened();
+    AimTouchWake();
     OpenNotice();
 }
 

@@ -19,6 +19,7 @@
 #include "web/browser_timers.h"
 #include "web/key_router.h"
 #include "web/page.h"
+#include "web/touch_router.h"
 
 namespace quarvel {
 
@@ -36,6 +37,7 @@ private:
     // What the page tells the game; each returns whether the event was the game's.
     bool KeyDown(std::string_view code, bool repeat);
     bool KeyUp(std::string_view code);
+    bool Pointer(PointerKind kind, int pointer, double fieldX);
     void WindowResized();
     void DismissNotice();
     void Tick(int id);
@@ -54,6 +56,9 @@ private:
     void WakeAfter(std::int64_t delayMs, BrowserTimers& timers) override;
     void ListenToPage();
     static void OnWake(void* game);
+    void PressKeys(const TouchOutcome& outcome);
+    void AimTouchWake();
+    static void OnTouchWake(void* game);
     static EM_BOOL OnKeyDownEvent(int type, const EmscriptenKeyboardEvent* event, void* game);
     static EM_BOOL OnKeyUpEvent(int type, const EmscriptenKeyboardEvent* event, void* game);
 
@@ -64,10 +69,12 @@ private:
     BackBuffer buffer_;
     FieldCanvas canvas_;
     KeyRouter keys_;
+    TouchRouter touches_;
     bool noticeOpen_ = false;
     // Where the fall pass stopped for the open notice.
     std::optional<std::size_t> fallResumeSlot_;
     long wakeTimeout_ = 0;
+    long touchTimeout_ = 0; // for the next touch held long enough to walk
 };
 
 } // namespace quarvel

@@ -198,11 +198,12 @@ web = os.path.join(dist, "quarvel-%s-web.tar.gz" % version)
 if not os.path.exists(web):
     print("skip - no %s: ./release skipped the web folder" % os.path.basename(web))
 else:
-    # The compiled module, its tune, and the page's own files as they are in web/.
+    # The compiled module, its tune, its icons, and the page's own files as they are in web/.
     top = "quarvel-%s-web" % version
     page_sources = sorted(n for n in os.listdir(os.path.join(source, "web"))
-                          if n.endswith((".html", ".js", ".css")))
-    expected = sorted(["quarvel.js", "quarvel.wasm", "BGM.ogg"] + page_sources)
+                          if n.endswith((".html", ".js", ".css", ".webmanifest")))
+    icons = ["icon-192.png", "icon-512.png", "icon-maskable-512.png"]
+    expected = sorted(["quarvel.js", "quarvel.wasm", "BGM.ogg"] + icons + page_sources)
     with tarfile.open(web) as archive:
         members = archive.getmembers()
         files = sorted(m.name[len(top) + 1:] for m in members if m.isfile())

@@ -198,9 +198,11 @@ class Chromium:
         self.call("Page.navigate", url=url)
         self.wait_event("Page.loadEventFired", timeout)
 
-    def reload(self, timeout=30):
+    def reload(self, timeout=30, ignore_cache=True):
+        """Reloads the page; `ignore_cache` passes by the HTTP cache and the service worker,
+        as Shift+reload does."""
         self.events = [e for e in self.events if e["method"] != "Page.loadEventFired"]
-        self.call("Page.reload", ignoreCache=True)
+        self.call("Page.reload", ignoreCache=ignore_cache)
         self.wait_event("Page.loadEventFired", timeout)
 
     def wait_event(self, method, timeout, match=lambda params: True):
