@@ -58,8 +58,12 @@ void SilenceSoundLibraries() {
 constexpr double BufferSeconds = 2.0;
 constexpr double BlockSeconds = 0.5;
 
-// A value of the user's PULSE_PROP, or null. Reads the environment only.
+// The user's value of a stream property, from PULSE_PROP_<key> or PULSE_PROP; empty
+// when there is none. Reads the environment only.
 std::string UserStreamProperty(const char* key) {
+    if (const char* own = std::getenv((std::string("PULSE_PROP_") + key).c_str())) {
+        return own;
+    }
     const char* given = std::getenv("PULSE_PROP");
     pa_proplist* user = pa_proplist_from_string(given != nullptr ? given : "");
     const char* value = user != nullptr ? pa_proplist_gets(user, key) : nullptr;

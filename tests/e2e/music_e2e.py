@@ -96,9 +96,9 @@ class MuteServer:
         self.listener.close()
 
 
-def start(desk, binary, folder, **extra):
+def start(desk, binary, folder, stderr=subprocess.DEVNULL, **extra):
     return subprocess.Popen([binary], env=dict(desk.env, **extra), cwd=folder,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            stdout=subprocess.DEVNULL, stderr=stderr)
 
 
 def plays(desk, window):
@@ -134,7 +134,11 @@ def main():
         binary = os.path.join(prefix, "bin", "quarvel")
 
         # From a folder without the tune, the installed game plays the installed one.
-        game = start(desk, binary, elsewhere)
+        # The toolkit's messages about the window are asked for, to see that they
+        # still reach the terminal once the sound libraries are quieted.
+        printed = open(os.path.join(elsewhere, "printed.txt"), "w+")
+        game = start(desk, binary, elsewhere, stderr=printed,
+                     QT_LOGGING_RULES="qt.widgets.painting=true")
         window = desk.find_window("Quarvel", timeout=20)
         check(window, "the installed game opens its window")
         stream = quarvel_stream(desk, 20)
@@ -147,11 +151,21 @@ def main():
         samples = desk.record_sound(3)
         check(max((abs(s) for s in samples), default=0) > 300,
               "the tune reaches the sound server's output")
+        playing_from = os.path.getsize(printed.name)
+        check(window and plays(desk, window), "the game plays beside its music")
 
         if window:
             desk.close_window(window)
         check(ends_within(game, 15), "the game ends when its window is closed")
         game = None
+        printed.seek(0)
+        text = printed.read()
+        printed.close()
+        check('name="Quarvel"' in text[playing_from:],
+              "the toolkit's messages about the window still show while the music plays")
+        noise = [line for line in text.splitlines() if not line.startswith("qt.widgets.painting")
+                 and line.strip() and "XDG_RUNTIME_DIR" not in line]
+        check(not noise, "and nothing else was printed (%s)" % noise[:3])
 
         # A short tune (1.5 s) repeats with no silence at the seam, and a name the user
         # gave in PULSE_PROP is the stream's.
