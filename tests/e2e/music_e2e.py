@@ -110,9 +110,9 @@ def plays(desk, window):
 
 
 def ends_within(process, seconds):
+    """True when the process ends within `seconds`, and well (status 0)."""
     try:
-        process.wait(seconds)
-        return True
+        return process.wait(seconds) == 0
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
