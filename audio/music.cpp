@@ -1,24 +1,78 @@
-// The background tune through libfluidsynth. The synthesiser's own log, and the
-// sound libraries' error lines, are silenced: a game without sound simply plays on.
+// The background tune through libfluidsynth: its player repeats the tune, and a thread
+// renders it into a PulseAudio stream of the game's own name (or the synthesiser's
+// ALSA driver does). The synthesiser's log, ALSA's error lines and libinstpatch's GLib
+// warnings are kept off the terminal; nothing else is.
 #include "audio/music.h"
 
 #include <algorithm>
-#include <array>
-#include <condition_variable>
+#include <alsa/error.h>
+#include <atomic>
 #include <cstdlib>
-#include <cstring>
+#include <fluidsynth.h>
 #include <fstream>
-#include <malloc.h>
+#include <glib.h>
 #include <mutex>
+#include <pulse/proplist.h>
+#include <pulse/simple.h>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
-#include "audio/fluid_library.h"
-#include "audio/pulse_output.h"
+#include "core/byte_order.h"
 
 namespace quarvel {
 namespace {
+
+void IgnoreAlsaError(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+                     const char* /*format*/, ...) {}
+
+// libinstpatch logs without a domain of its own; its checks name the function that
+// failed, and all of its functions are named ipatch_*. Other messages pass on.
+void PassOnAllButInstpatch(const char* domain, GLogLevelFlags level, const char* message,
+                           void* data) {
+    if (std::string_view(message != nullptr ? message : "").rfind("ipatch_", 0) != 0) {
+        g_log_default_handler(domain, level, message, data);
+    }
+}
+
+// Once, before the first call into the synthesiser: a game without sound plays on
+// without a word.
+void SilenceSoundLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+            fluid_set_log_function(level, nullptr, nullptr);
+        }
+        // ALSA's library serves only the synthesiser in this process.
+        snd_lib_error_set_handler(IgnoreAlsaError);
+        // The synthesiser's second soundfont loader, libinstpatch, complains of a
+        // file the first has refused.
+        g_log_set_handler(
+            nullptr, GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+            PassOnAllButInstpatch, nullptr);
+    });
+}
+
+// The stream's buffer, and the blocks it is refilled in: the render thread and the
+// server wake once a block.
+constexpr double BufferSeconds = 2.0;
+constexpr double BlockSeconds = 0.5;
+
+// The user's value of a stream property, from PULSE_PROP_<key> or PULSE_PROP; empty
+// when there is none. Reads the environment only.
+std::string UserStreamProperty(const char* key) {
+    if (const char* own = std::getenv((std::string("PULSE_PROP_") + key).c_str())) {
+        return own;
+    }
+    const char* given = std::getenv("PULSE_PROP");
+    pa_proplist* user = pa_proplist_from_string(given != nullptr ? given : "");
+    const char* value = user != nullptr ? pa_proplist_gets(user, key) : nullptr;
+    std::string found = value != nullptr ? value : "";
+    if (user != nullptr) {
+        pa_proplist_free(user);
+    }
+    return found;
+}
 
 enum class TuneFile { Missing, TooLarge, Read };
 
@@ -39,20 +93,6 @@ TuneFile ReadTune(const std::filesystem::path& path, std::string& bytes) {
     return TuneFile::Read;
 }
 
-std::uint32_t BigEndian(const std::string& bytes, std::size_t at, int size) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < size; ++i) {
-        value = value << 8 | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
-    }
-    return value;
-}
-
-std::uint32_t LittleEndian(const char* bytes) {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
-           std::uint32_t(b[3]) << 24;
-}
-
 std::filesystem::path ExecutableFolder() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -60,14 +100,18 @@ std::filesystem::path ExecutableFolder() {
 }
 
 // The soundfont the synthesiser is configured with, if any.
-std::filesystem::path ConfiguredSoundfont(const FluidLibrary& fluid) {
-    fluid_settings_t* settings = fluid.new_fluid_settings();
-    std::array<char, 4096> path{};
-    const bool found = settings != nullptr &&
-                       fluid.fluid_settings_copystr(settings, "synth.default-soundfont",
-                                                    path.data(), int(path.size())) == FLUID_OK;
-    fluid.delete_fluid_settings(settings);
-    return found ? std::filesystem::path(path.data()) : std::filesystem::path();
+std::filesystem::path ConfiguredSoundfont() {
+    SilenceSoundLibraries();
+    fluid_settings_t* settings = new_fluid_settings();
+    char* path = nullptr;
+    const bool found =
+        settings != nullptr &&
+        fluid_settings_dupstr(settings, "synth.default-soundfont", &path) == FLUID_OK &&
+        path != nullptr;
+    std::filesystem::path configured = found ? path : "";
+    fluid_free(path);
+    delete_fluid_settings(settings);
+    return configured;
 }
 
 std::vector<std::filesystem::path> SoundfontsIn(const std::filesystem::path& folder) {
@@ -94,7 +138,7 @@ bool IsWholeSoundfont(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     char header[12];
     if (error || !in.read(header, sizeof header) || std::string_view(header, 4) != "RIFF" ||
-        std::string_view(header + 8, 4) != "sfbk" || LittleEndian(header + 4) + 8u != size) {
+        std::string_view(header + 8, 4) != "sfbk" || LittleEndianAt(header, 4, 4) + 8u != size) {
         return false;
     }
     // The three lists of a soundfont, each whole within the file.
@@ -102,7 +146,7 @@ bool IsWholeSoundfont(const std::filesystem::path& path) {
     std::uintmax_t at = 12;
     char chunk[12];
     while (at + 12 <= size && in.seekg(std::streamoff(at)) && in.read(chunk, sizeof chunk)) {
-        const std::uintmax_t length = LittleEndian(chunk + 4);
+        const std::uintmax_t length = LittleEndianAt(chunk, 4, 4);
         if (std::string_view(chunk, 4) != "LIST" || at + 8 + length > size) {
             return false;
         }
@@ -117,16 +161,16 @@ bool IsStandardMidi(const std::string& bytes) {
     if (bytes.size() < 14 || bytes.compare(0, 4, "MThd") != 0) {
         return false;
     }
-    const std::uint32_t headerLength = BigEndian(bytes, 4, 4);
-    const std::uint32_t format = BigEndian(bytes, 8, 2);
-    const std::uint32_t tracks = BigEndian(bytes, 10, 2);
-    if (headerLength < 6 || format > 2 || tracks == 0 || BigEndian(bytes, 12, 2) == 0) {
+    const std::uint32_t headerLength = BigEndianAt(bytes, 4, 4);
+    const std::uint32_t format = BigEndianAt(bytes, 8, 2);
+    const std::uint32_t tracks = BigEndianAt(bytes, 10, 2);
+    if (headerLength < 6 || format > 2 || tracks == 0 || BigEndianAt(bytes, 12, 2) == 0) {
         return false;
     }
     std::size_t at = 8 + std::size_t(headerLength);
     std::uint32_t whole = 0;
     while (at + 8 <= bytes.size()) {
-        const std::size_t length = BigEndian(bytes, at + 4, 4);
+        const std::size_t length = BigEndianAt(bytes, at + 4, 4);
         if (length > bytes.size() - at - 8) {
             return false; // cut short
         }
@@ -146,11 +190,8 @@ MusicSources DefaultMusicSources() {
     // default may be a 140 MB one) costs memory for no audible gain in the background.
     const std::filesystem::path folder = "/usr/share/sounds/sf2";
     sources.soundfonts.push_back(folder / "TimGM6mb.sf2");
-    if (const FluidLibrary* fluid = Fluid()) {
-        if (const std::filesystem::path configured = ConfiguredSoundfont(*fluid);
-            !configured.empty()) {
-            sources.soundfonts.push_back(configured);
-        }
+    if (const std::filesystem::path configured = ConfiguredSoundfont(); !configured.empty()) {
+        sources.soundfonts.push_back(configured);
     }
     sources.soundfonts.push_back(folder / "default-GM.sf2");
     for (const std::filesystem::path& other : SoundfontsIn(folder)) {
@@ -161,81 +202,99 @@ MusicSources DefaultMusicSources() {
 }
 
 // The synthesiser's objects, released in the reverse order of their making: the
-// output first, so that nothing renders from what is being released.
+// driver first, so that nothing renders from what is being released.
 struct Music::Parts {
-    const FluidLibrary* fluid = Fluid();
-    AfterSynthesis after = AfterSynthesis::KeepLibrary;
-    int sampleRate = 44100;
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     fluid_player_t* player = nullptr;
     fluid_audio_driver_t* driver = nullptr;
-    std::unique_ptr<PulseOutput> pulse;
+    pa_simple* stream = nullptr;
+    std::thread render;
+    std::atomic<bool> stop{false};
 
-    // Once the output replays the kept pass: on its thread, which then touches none of this.
-    void ReleaseSynthesiser() {
-        fluid->fluid_player_stop(player);
-        fluid->delete_fluid_player(player);
-        fluid->delete_fluid_synth(synth);
-        fluid->delete_fluid_settings(settings);
-        player = nullptr;
-        synth = nullptr;
-        settings = nullptr;
-        if (after == AfterSynthesis::UnloadLibrary) {
-            fluid = nullptr;
-            UnloadFluid();
+    // Renders block after block into the stream; each write waits while the stream's
+    // buffer is full.
+    void Render(int rate) {
+        std::vector<std::int16_t> block(std::size_t(rate * BlockSeconds) * 2);
+        const int frames = int(block.size() / 2);
+        while (!stop) {
+            fluid_synth_write_s16(synth, frames, block.data(), 0, 2, block.data(), 1, 2);
+            if (pa_simple_write(stream, block.data(), block.size() * sizeof block[0], nullptr) <
+                0) {
+                return;
+            }
         }
+    }
+
+    bool OpenPulse(int rate) {
+        pa_sample_spec format{};
+        format.format = PA_SAMPLE_S16NE;
+        format.channels = 2;
+        format.rate = std::uint32_t(rate);
+        const auto bytes = [rate](double seconds) {
+            return std::uint32_t(rate * seconds) * std::uint32_t(2 * sizeof(std::int16_t));
+        };
+        pa_buffer_attr buffer{};
+        buffer.maxlength = std::uint32_t(-1);
+        buffer.tlength = bytes(BufferSeconds);
+        buffer.prebuf = std::uint32_t(-1);
+        buffer.minreq = bytes(BlockSeconds);
+        buffer.fragsize = std::uint32_t(-1);
+        // The user's PULSE_PROP cannot rename a client that names itself.
+        std::string name = UserStreamProperty(PA_PROP_APPLICATION_NAME);
+        stream = pa_simple_new(nullptr, name.empty() ? "Quarvel" : name.c_str(), PA_STREAM_PLAYBACK,
+                               nullptr, "Background music", &format, nullptr, &buffer, nullptr);
+        if (stream != nullptr) {
+            render = std::thread([this, rate] { Render(rate); });
+        }
+        return stream != nullptr;
     }
 
     ~Parts() {
-        pulse.reset();
-        if (driver != nullptr) {
-            fluid->delete_fluid_audio_driver(driver);
+        stop = true;
+        if (render.joinable()) {
+            render.join();
         }
+        if (stream != nullptr) {
+            pa_simple_free(stream);
+        }
+        delete_fluid_audio_driver(driver);
         if (player != nullptr) {
-            fluid->fluid_player_stop(player);
-            fluid->delete_fluid_player(player);
+            fluid_player_stop(player);
+            delete_fluid_player(player);
         }
-        if (synth != nullptr) {
-            fluid->delete_fluid_synth(synth);
-        }
-        if (settings != nullptr) {
-            fluid->delete_fluid_settings(settings);
-        }
+        delete_fluid_synth(synth);
+        delete_fluid_settings(settings);
     }
 };
 
-Music::Music(AfterSynthesis after) : parts_(std::make_unique<Parts>()) {
-    parts_->after = after;
-    const FluidLibrary* fluid = parts_->fluid;
-    fluid_settings_t* settings = fluid != nullptr ? fluid->new_fluid_settings() : nullptr;
-    parts_->settings = settings;
+Music::Music() : parts_(std::make_unique<Parts>()) {
+    SilenceSoundLibraries();
+    fluid_settings_t* settings = parts_->settings = new_fluid_settings();
     if (settings == nullptr) {
         return;
     }
     // Only the samples of the instruments the tune uses are read into memory.
-    fluid->fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
     // The player follows the rendered samples, so the tune keeps time with the output
     // however large its blocks.
-    fluid->fluid_settings_setstr(settings, "player.timing-source", "sample");
+    fluid_settings_setstr(settings, "player.timing-source", "sample");
     // Notes still ringing at the loop point carry on into the repeat.
-    fluid->fluid_settings_setint(settings, "player.reset-synth", 0);
+    fluid_settings_setint(settings, "player.reset-synth", 0);
     // A light tune of three parts: few voices, and no effects that cost on every
     // sample whether anything sounds or not.
-    fluid->fluid_settings_setint(settings, "synth.polyphony", 64);
-    fluid->fluid_settings_setint(settings, "synth.reverb.active", 0);
-    fluid->fluid_settings_setint(settings, "synth.chorus.active", 0);
-    fluid->fluid_settings_setnum(settings, "synth.gain", 0.5);
+    fluid_settings_setint(settings, "synth.polyphony", 32);
+    fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    fluid_settings_setnum(settings, "synth.gain", 0.5);
     // The General MIDI soundfont's samples are recorded at 22 kHz or below: a higher
-    // rate would cost twice the work and memory for nothing heard.
-    fluid->fluid_settings_setnum(settings, "synth.sample-rate", 22050);
-    double rate = parts_->sampleRate;
-    fluid->fluid_settings_getnum(settings, "synth.sample-rate", &rate);
-    parts_->sampleRate = int(rate);
-    // The synthesiser's own drivers (ALSA) at their largest periods: background music
-    // needs no low latency.
-    fluid->fluid_settings_setint(settings, "audio.period-size", 8192);
-    fluid->fluid_settings_setint(settings, "audio.periods", 4);
+    // rate would cost twice the work for nothing heard.
+    fluid_settings_setnum(settings, "synth.sample-rate", 22050);
+    // Background music needs no low latency: the ALSA driver's largest periods, so
+    // that its thread wakes rarely, and no real-time priority.
+    fluid_settings_setint(settings, "audio.period-size", 8192);
+    fluid_settings_setint(settings, "audio.periods", 4);
+    fluid_settings_setint(settings, "audio.realtime-prio", 0);
 }
 
 Music::~Music() = default;
@@ -260,49 +319,43 @@ MusicResult Music::Load(const MusicSources& sources) {
     if (!IsStandardMidi(tune)) {
         return MusicNotMidi;
     }
-    const FluidLibrary& fluid = *parts.fluid;
-    if ((parts.synth = fluid.new_fluid_synth(parts.settings)) == nullptr) {
+    if ((parts.synth = new_fluid_synth(parts.settings)) == nullptr) {
         return MusicNoSynthesiser;
     }
     // A file may look whole and still be refused by the loader: then the next one.
     const auto soundfont =
         std::find_if(sources.soundfonts.begin(), sources.soundfonts.end(), [&](const auto& path) {
             return IsWholeSoundfont(path) &&
-                   fluid.fluid_synth_sfload(parts.synth, path.c_str(), 1) != FLUID_FAILED;
+                   fluid_synth_sfload(parts.synth, path.c_str(), 1) != FLUID_FAILED;
         });
     if (soundfont == sources.soundfonts.end()) {
         return MusicNoSoundfont;
     }
-    parts.player = fluid.new_fluid_player(parts.synth);
+    parts.player = new_fluid_player(parts.synth);
     if (parts.player == nullptr ||
-        fluid.fluid_player_add_mem(parts.player, tune.data(), tune.size()) != FLUID_OK ||
-        fluid.fluid_player_set_loop(parts.player, -1) != FLUID_OK) {
+        fluid_player_add_mem(parts.player, tune.data(), tune.size()) != FLUID_OK ||
+        fluid_player_set_loop(parts.player, -1) != FLUID_OK) {
         return MusicPlayerRefused;
     }
     return MusicPlaying;
 }
 
 MusicResult Music::Play() {
-    return parts_->fluid->fluid_player_play(parts_->player) == FLUID_OK ? MusicPlaying
-                                                                        : MusicPlayerRefused;
+    return fluid_player_play(parts_->player) == FLUID_OK ? MusicPlaying : MusicPlayerRefused;
 }
 
 MusicResult Music::OpenOutput(const MusicSources& sources) {
     Parts& parts = *parts_;
-    const FluidLibrary& fluid = *parts.fluid;
     for (const std::string& driver : sources.audioDrivers) {
         if (driver == "pulseaudio") {
-            PulseSource source{&fluid, parts.synth, parts.player, parts.sampleRate,
-                               [&parts] { parts.ReleaseSynthesiser(); }};
-            parts.pulse = PulseOutput::Open(std::move(source));
-            if (parts.pulse != nullptr) {
+            if (parts.OpenPulse(SampleRate())) {
                 return MusicPlaying;
             }
             continue;
         }
-        fluid.fluid_settings_setstr(parts.settings, "audio.driver", driver.c_str());
-        fluid.fluid_settings_setstr(parts.settings, "audio.file.name", sources.outputFile.c_str());
-        parts.driver = fluid.new_fluid_audio_driver(parts.settings, parts.synth);
+        fluid_settings_setstr(parts.settings, "audio.driver", driver.c_str());
+        fluid_settings_setstr(parts.settings, "audio.file.name", sources.outputFile.c_str());
+        parts.driver = new_fluid_audio_driver(parts.settings, parts.synth);
         if (parts.driver != nullptr) {
             return MusicPlaying;
         }
@@ -311,38 +364,29 @@ MusicResult Music::OpenOutput(const MusicSources& sources) {
 }
 
 void Music::Render(std::vector<float>& left, std::vector<float>& right) {
-    parts_->fluid->fluid_synth_write_float(parts_->synth, int(left.size()), left.data(), 0, 1,
-                                           right.data(), 0, 1);
+    fluid_synth_write_float(parts_->synth, int(left.size()), left.data(), 0, 1, right.data(), 0, 1);
 }
 
 int Music::SampleRate() const {
-    return parts_->sampleRate;
+    double rate = 0;
+    fluid_settings_getnum(parts_->settings, "synth.sample-rate", &rate);
+    return int(rate);
 }
-
-namespace {
-
-// Sets the PulseAudio property `key` for every stream of this process unless the user
-// has, by PULSE_PROP or PULSE_PROP_<key>.
-void SetStreamProperty(const char* key, const char* value) {
-    const char* given = std::getenv("PULSE_PROP");
-    if (given != nullptr && std::strstr(given, key) != nullptr) {
-        return;
-    }
-    ::setenv((std::string("PULSE_PROP_") + key).c_str(), value, 0);
-}
-
-} // namespace
 
 void NameMusicStream() {
-    // The application's name is the stream's own (see PulseOutput).
-    SetStreamProperty("application.icon_name", "org.quarvel.Quarvel");
-    SetStreamProperty("media.role", "game");
+    // A PULSE_PROP_<key> variable outranks PULSE_PROP: set only for keys the user left
+    // out there, and never over the user's own variable.
+    for (const auto& [key, value] :
+         {std::pair{PA_PROP_APPLICATION_ICON_NAME, "org.quarvel.Quarvel"},
+          std::pair{PA_PROP_MEDIA_ROLE, "game"}}) {
+        if (UserStreamProperty(key).empty()) {
+            ::setenv((std::string("PULSE_PROP_") + key).c_str(), value, 0);
+        }
+    }
 }
 
-MusicResult StartMusicWith(const MusicSources& sources, std::unique_ptr<Music>& keep,
-                           AfterSynthesis after) {
-    NameMusicStream();
-    auto music = std::make_unique<Music>(after);
+MusicResult StartMusicWith(const MusicSources& sources, std::unique_ptr<Music>& keep) {
+    auto music = std::make_unique<Music>();
     MusicResult result = music->Load(sources);
     if (result == MusicPlaying) {
         result = music->Play();
@@ -356,71 +400,16 @@ MusicResult StartMusicWith(const MusicSources& sources, std::unique_ptr<Music>& 
     return result;
 }
 
-namespace {
-
-// A start takes tens of milliseconds; one that has not answered after this long waits
-// for a sound server that does not answer, and is given up.
-constexpr auto StartDeadline = std::chrono::seconds(3);
-
-// The one music of the game and how far its start has come. Never destroyed: the tune
-// plays until the process ends, and the end of the process waits for no audio thread.
-struct GameMusic {
-    std::mutex lock;
-    std::condition_variable answered;
-    std::unique_ptr<Music> music;
-    int result = MusicPlayerRefused;
-    bool begun = false;
-    bool done = false;
-    bool givenUp = false;
-};
-
-GameMusic& TheGameMusic() {
-    static GameMusic* const game = new GameMusic;
-    return *game;
-}
-
-void Prepare(GameMusic& game) {
-    std::unique_ptr<Music> music;
-    const int result = StartMusicWith(DefaultMusicSources(), music, AfterSynthesis::UnloadLibrary);
-    if (result != MusicPlaying) {
-        // What a failed start had loaded goes back to the system, not only to the heap.
-        ::malloc_trim(0);
-    }
-    std::unique_lock<std::mutex> hold(game.lock);
-    if (game.givenUp) {
-        hold.unlock();
-        music.reset(); // too late: the game was told there is no music
-        return;
-    }
-    game.music = std::move(music);
-    game.result = result;
-    game.done = true;
-    game.answered.notify_all();
-}
-
-} // namespace
-
-void PrepareMusic() {
-    GameMusic& game = TheGameMusic();
-    const std::lock_guard<std::mutex> hold(game.lock);
-    if (!game.begun) {
-        game.begun = true;
-        // While this is still the only thread that changes the environment.
-        NameMusicStream();
-        std::thread([&game] { Prepare(game); }).detach();
-    }
-}
-
-int StartMusic() {
-    PrepareMusic();
-    GameMusic& game = TheGameMusic();
-    std::unique_lock<std::mutex> hold(game.lock);
-    if (!game.answered.wait_for(hold, StartDeadline, [&game] { return game.done; })) {
-        game.givenUp = true;
-        game.done = true;
-        game.result = MusicNoAudioOutput;
-    }
-    return game.result;
+void StartMusic() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Detached, and what it keeps is never destroyed: the tune plays until the
+        // process ends, and the end of the process waits for no sound server.
+        std::thread([] {
+            static auto* const kept = new std::unique_ptr<Music>;
+            StartMusicWith(DefaultMusicSources(), *kept);
+        }).detach();
+    });
 }
 
 } // namespace quarvel

@@ -1,5 +1,6 @@
-// Background music: "BGM.mid" played by a General MIDI synthesiser in its own audio
-// thread, repeating without end. Started once; the game never touches it again.
+// Background music: "BGM.mid" played by libfluidsynth into a PulseAudio stream (or
+// through the synthesiser's ALSA driver), repeating without end. Started once; the game never
+// touches it again.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace quarvel {
 
-// What StartMusic answers: 0 when the tune plays, otherwise the first step that failed.
+// What StartMusicWith answers: 0 when the tune plays, otherwise the first step that failed.
 enum MusicResult : int {
     MusicPlaying = 0,
     MusicNoTune = 1,
@@ -23,11 +24,11 @@ enum MusicResult : int {
 };
 
 // A background tune is a few kilobytes; a larger file is not read at all, so that a
-// pathological one cannot take the game's memory or its audio thread.
+// pathological one cannot take the game's memory or its music thread.
 constexpr std::uintmax_t MaxTuneBytes = 4u << 20;
 
-// Where the tune and the soundfont are looked for, in order, and the audio outputs tried:
-// "pulseaudio" is the game's own PulseAudio stream, any other name one of the
+// Where the tune and the soundfont are looked for, in order, and the audio outputs
+// tried: "pulseaudio" is the game's own PulseAudio stream, any other name one of the
 // synthesiser's drivers ("file" writes to `outputFile`).
 struct MusicSources {
     std::vector<std::filesystem::path> tunes;
@@ -49,20 +50,17 @@ bool IsStandardMidi(const std::string& bytes);
 // True when the file is a SoundFont 2 whose RIFF chunks are all there, whole.
 bool IsWholeSoundfont(const std::filesystem::path& path);
 
-// Names the game's sound stream for the desktop's mixer (application name, icon and
-// media role) unless the user has set those properties; call before other threads run.
+// Gives the game's sound stream its icon and media role for the desktop's mixer
+// through PULSE_PROP_* variables, keeping what the user has set in PULSE_PROP or those
+// variables (the stream names itself "Quarvel" unless PULSE_PROP names it). Changes
+// the environment: call while the process has no other thread.
 void NameMusicStream();
 
-// What becomes of the synthesiser's library when the game's own output has kept the
-// tune's pass and released the synthesiser: kept loaded, or unloaded for the rest of
-// the process (see UnloadFluid), which only the process's one music may ask for.
-enum class AfterSynthesis { KeepLibrary, UnloadLibrary };
-
 // A synthesiser with the tune loaded and set to repeat, and optionally an audio
-// output. Everything it holds is released with it.
+// output rendering it. Everything it holds is released with it.
 class Music {
 public:
-    explicit Music(AfterSynthesis after = AfterSynthesis::KeepLibrary);
+    Music();
     ~Music();
     Music(const Music&) = delete;
     Music& operator=(const Music&) = delete;
@@ -72,10 +70,10 @@ public:
     MusicResult Load(const MusicSources& sources);
     // Starts the tune from its beginning; it advances as its sound is rendered.
     MusicResult Play();
-    // Opens the first audio output that works, which then renders without end.
+    // Opens the first audio output that works, which then renders on a thread of its own.
     MusicResult OpenOutput(const MusicSources& sources);
 
-    // Renders the next frames without an audio output, as the output thread would.
+    // Renders the next frames without an audio output, as the output's thread would.
     void Render(std::vector<float>& left, std::vector<float>& right);
     int SampleRate() const;
 
@@ -85,18 +83,12 @@ private:
 };
 
 // Starts the music with `sources`; on success `keep` holds it, playing, otherwise
-// nothing is left open or running.
-MusicResult StartMusicWith(const MusicSources& sources, std::unique_ptr<Music>& keep,
-                           AfterSynthesis after = AfterSynthesis::KeepLibrary);
+// nothing is left open or running. Never prints.
+MusicResult StartMusicWith(const MusicSources& sources, std::unique_ptr<Music>& keep);
 
-// Begins starting the game's music on a thread of its own, so that the work is done
-// while the program starts; StartMusic then only waits for its answer.
-void PrepareMusic();
-
-// Starts the game's music once, for the rest of the process, or waits for the start
-// that PrepareMusic began. Never prints; a non-zero answer means a silent game. A
-// start that has not answered within a few seconds (a sound server that hangs) is
-// given up: the answer is MusicNoAudioOutput and the tune never plays.
-int StartMusic();
+// Starts the game's music with DefaultMusicSources on a thread of its own and returns
+// at once: connecting to a sound server may wait as long as the server does. The
+// game plays on whatever happens there; a failed start is a silent game. Once only.
+void StartMusic();
 
 } // namespace quarvel

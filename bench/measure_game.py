@@ -12,8 +12,11 @@ prints the min / median / max over the rounds:
 - the same for bench/timers_probe, a window running the game's timer set with ticks
   that do nothing (the permanent set for Idle, plus the play timers for playing),
   alone before the game and beside it through each of its windows;
-- resident memory after play (a minute in the first stretch, --play-seconds, and
-  --seconds more in the later one);
+- resident and private memory (Private_Clean + Private_Dirty of smaps_rollup, read
+  when no other process maps Qt, the synthesiser or the Hangul font) after
+  play (a minute in the first stretch, --play-seconds, and --seconds more in the later
+  one), and the private memory of the same game started silent (an empty BGM.mid in
+  its current folder) after --play-seconds of play;
 - exec to the first painted frame of the game (bench/startup_probe) beside a plain
   window with the status texts (bench/status_window_probe) and an empty one;
 - the FallTimer's ticks per second and its 99th-percentile interval while playing
@@ -45,9 +48,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from xdesk import Desktop, wait_for  # noqa: E402
 
 MEDIA_NAME = "Background music"
-# The tune (53.3 s): the later stretch begins after its first two passes.
+# The tune (53.3 s): the later stretch begins after it has repeated.
 LATER_AFTER = 112
-MUSIC_THREAD = "quarvel-music"
 
 
 def task_cpu_ns(pid, task):
@@ -67,24 +69,51 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
-def thread_cpu_ms(pid, name):
-    """The CPU time so far of the process's thread called `name`, 0 when there is none."""
-    for task in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/comm" % (pid, task)) as comm:
-                if comm.read().strip() == name:
-                    return task_cpu_ns(pid, task) / 1e6
-        except OSError:
-            pass
-    return 0
-
-
 def memory_kib(pid, name):
     with open("/proc/%d/status" % pid) as status:
         for line in status:
             if line.startswith(name + ":"):
                 return int(line.split()[1])
     return 0
+
+
+def private_mib(pid):
+    """The memory the process alone costs: its private pages, clean and dirty."""
+    with open("/proc/%d/smaps_rollup" % pid) as rollup:
+        return sum(int(line.split()[1]) for line in rollup
+                   if line.startswith(("Private_Clean:", "Private_Dirty:"))) / 1024
+
+
+# The private memory counts the pages of a library that no other process maps, so a
+# Qt program elsewhere on the machine would move Qt's pages out of the game's figure.
+# It is read at a moment when no other process maps these, as on a desktop where the
+# game is the one Qt program.
+SHARED_LIBRARIES = ("libQt6Core.so", "libfluidsynth.so", "NanumGothic")
+
+
+def sharers(pid):
+    """The other processes that map one of SHARED_LIBRARIES."""
+    found = []
+    for other in os.listdir("/proc"):
+        if not other.isdigit() or int(other) == pid:
+            continue
+        try:
+            with open("/proc/%s/maps" % other) as maps:
+                text = maps.read()
+        except OSError:
+            continue
+        if any(name in text for name in SHARED_LIBRARIES):
+            found.append(int(other))
+    return found
+
+
+def private_mib_alone(pid, timeout=60):
+    """private_mib once no other process shares the game's libraries (waiting up to
+    `timeout`), and how many still did then."""
+    deadline = time.monotonic() + timeout
+    while sharers(pid) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    return private_mib(pid), len(sharers(pid))
 
 
 def wake_ups(pid):
@@ -109,11 +138,11 @@ def game_stream(desk):
     return 'application.name = "Quarvel"' in out
 
 
-def start_game(desk, quarvel, build):
-    game = subprocess.Popen([quarvel], env=desk.env, cwd=build,
+def start_game(desk, quarvel, folder, sound=True):
+    game = subprocess.Popen([quarvel], env=desk.env, cwd=folder,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     window = desk.find_window("Quarvel", timeout=30)
-    if desk.pulse is not None and not wait_for(lambda: game_stream(desk), 20, step=0.1):
+    if sound and desk.pulse is not None and not wait_for(lambda: game_stream(desk), 20, step=0.1):
         print("warning: the game's stream did not appear on the sound server")
     return game, window
 
@@ -233,6 +262,8 @@ def main():
         figures.setdefault(name, []).append(value)
 
     desk = Desktop(with_sound=not args.silent)
+    silent_folder = tempfile.mkdtemp(prefix="quarvel-silent-")
+    open(os.path.join(silent_folder, "BGM.mid"), "w").close()
 
     def measure_window(game, base, state, stretch, seconds, during=None):
         """The game's, the probe's and the server's CPU over one window."""
@@ -264,8 +295,6 @@ def main():
             game, window = start_game(desk, quarvel, build)
             launched = time.monotonic()
             time.sleep(2)
-            note("music thread's CPU to the first window",
-                 thread_cpu_ms(game.pid, MUSIC_THREAD))
             for stretch in ("first minute", "later"):
                 if stretch == "later":
                     time.sleep(max(0.0, launched + LATER_AFTER - time.monotonic()))
@@ -274,6 +303,18 @@ def main():
                 measure_window(game, base, "playing", stretch, seconds,
                                lambda deadline: play_until(desk, window, deadline))
             note("resident memory after play", memory_kib(game.pid, "VmRSS") / 1024)
+            private, others = private_mib_alone(game.pid)
+            note("private memory after play", private)
+            note("other processes sharing the libraries then", others)
+            stop(game)
+
+            # The same game, silent: the current folder's empty BGM.mid is its tune.
+            game, window = start_game(desk, quarvel, silent_folder, sound=False)
+            time.sleep(2)
+            play_until(desk, window, time.monotonic() + args.play_seconds)
+            private, others = private_mib_alone(game.pid)
+            note("private memory after play, silent", private)
+            note("other processes sharing the libraries then, silent", others)
             stop(game)
 
             for name, probe in (("first frame, empty window", "empty_window_probe"),
@@ -291,6 +332,7 @@ def main():
         counted = measure_underruns(desk, quarvel, build, args.load_seconds) if sound else None
     finally:
         desk.stop()
+        shutil.rmtree(silent_folder, ignore_errors=True)
 
     f = figures
     print("min / median / max over %d rounds; CPU in %% of one core over %.0f s windows; "
@@ -299,9 +341,6 @@ def main():
     rows = [("timers probe, idle set", f["timers probe, idle set"], "%"),
             ("timers probe, playing set", f["timers probe, playing set"], "%"),
             ("server with no stream", f["server, no stream"], "%")]
-    if sound:
-        name = "music thread's CPU to the first window"
-        rows.append((name, f[name], "ms"))
     for stretch in ("first minute", "later"):
         for state, probe in (("idle", "timers probe, idle set"),
                              ("playing", "timers probe, playing set")):
@@ -320,6 +359,14 @@ def main():
                       "x")]
     rows += [
         ("resident memory after play", f["resident memory after play"], "MB"),
+        ("private memory after play", f["private memory after play"], "MB"),
+        ("private memory after play, silent", f["private memory after play, silent"], "MB"),
+        ("  ... with music / silent, same round",
+         [m / q for m, q in zip(f["private memory after play"],
+                                f["private memory after play, silent"])], "x"),
+        ("  other processes sharing Qt's libraries", f["other processes sharing the libraries then"],
+         ""),
+        ("  ... at the silent reading", f["other processes sharing the libraries then, silent"], ""),
         ("first frame, empty window", f["first frame, empty window"], "ms"),
         ("first frame, status window", f["first frame, status window"], "ms"),
         ("first frame, Quarvel", f["first frame, Quarvel"], "ms"),

@@ -113,11 +113,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUARVEL_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Opened at run time, so invisible to dpkg-shlibdeps: the synthesiser (dlopen), a
-# General MIDI soundfont, the Hangul font of the status texts, and Qt's platform
-# plugins beyond X11's (on Debian 12 the xcb one comes with libqt6gui6).
+# Opened at run time, so invisible to dpkg-shlibdeps: a General MIDI soundfont, the
+# Hangul font of the status texts, and Qt's platform plugins beyond X11's (on Debian
+# 12 the xcb one comes with libqt6gui6). The linked libraries (libfluidsynth3 and
+# libpulse0 among them) are found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libfluidsynth3, timgm6mb-soundfont | sf2-soundfont-gm, fonts-nanum, qt6-qpa-plugins")
+    "timgm6mb-soundfont | sf2-soundfont-gm, fonts-nanum, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/" "/dist/" "/\\\\.cache/")

@@ -94,10 +94,11 @@ private:
     bool released_ = false;
 };
 
-// The field changes a few small places a hundred times a second. Through shared
-// memory the X connection waits for the server to finish each transfer before the
-// next paint may begin, a round trip a frame; sending the changed pixels down the
-// socket costs less. Left as it is where the player has set it.
+// The field changes a few small places every frame. Through shared memory the X
+// connection waits for the server to finish each transfer before the next paint may
+// begin, a round trip a frame; sending the changed pixels down the socket costs less.
+// The toolkit has no call for this, only its variable; left as it is where the player
+// has set it.
 void SendPixelsThroughTheSocket() {
     ::setenv("QT_XCB_NO_MITSHM", "1", 0);
 }
@@ -109,8 +110,9 @@ int RunQuarvel(int argc, char** argv, const std::function<void(QWidget&)>& befor
         std::fprintf(stderr, "quarvel: needs a graphical display; %s\n", problem.c_str());
         return 1;
     }
+    // The environment is changed here, at the start of main, while this is the
+    // process's one thread: no thread may read it while it changes.
     KeepScaleWhole();
-    // The environment is changed only while this is the process's one thread.
     NameMusicStream();
     SendPixelsThroughTheSocket();
     std::thread fonts([] { FcInit(); });

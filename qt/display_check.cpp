@@ -1,15 +1,14 @@
-// The X display is tried with libxcb, opened here at run time (the toolkit's X
-// platform loads it anyway, so this costs one connection and no extra library); the
-// Wayland display is a Unix socket that is connected to and closed again.
+// The X display is tried with libxcb, the library the toolkit's X platform connects
+// with; the Wayland display is a Unix socket that is connected to and closed again.
 #include "qt/display_check.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace quarvel {
 namespace {
@@ -61,23 +60,9 @@ std::string XProblem(int argc, char** argv) {
     if (name.empty()) {
         return "DISPLAY is not set";
     }
-    using Connect = void* (*)(const char*, int*);
-    using HasError = int (*)(void*);
-    using Disconnect = void (*)(void*);
-    // Kept loaded: the toolkit's X platform needs the same library next.
-    void* xcb = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
-    if (xcb == nullptr) {
-        return "libxcb.so.1 is missing, so the X display \"" + name + "\" cannot be used";
-    }
-    auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
-    auto hasError = reinterpret_cast<HasError>(::dlsym(xcb, "xcb_connection_has_error"));
-    auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
-    if (connect == nullptr || hasError == nullptr || disconnect == nullptr) {
-        return "libxcb.so.1 lacks xcb_connect, so the X display \"" + name + "\" cannot be used";
-    }
-    void* connection = connect(name.c_str(), nullptr);
-    const bool failed = hasError(connection) != 0;
-    disconnect(connection); // also frees a connection that failed
+    xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection); // also frees a connection that failed
     return failed ? "cannot connect to the X display \"" + name + "\"" : std::string();
 }
 

@@ -34,10 +34,9 @@ namespace quarvel {
 
 ShellServices DefaultShellServices() {
     return {
-        // Begun once the event loop runs: its loading of the synthesiser's libraries
-        // beside the toolkit's own held the first frame up. The game plays on whatever
-        // its answer, so none is waited for.
-        [] { QTimer::singleShot(0, [] { PrepareMusic(); }); },
+        // Begun once the event loop runs, so that reading the soundfont does not
+        // compete with the first frame. The game plays on whatever happens to it.
+        [] { QTimer::singleShot(0, [] { StartMusic(); }); },
         [] { return static_cast<std::uint32_t>(std::time(nullptr)); },
         ScoreFilePath(),
     };

@@ -50,7 +50,9 @@ std::string WholeScreenScaleFactors(const std::string& factors) {
 void KeepScaleWhole() {
     RewriteVariable("QT_SCALE_FACTOR", WholeScaleFactor);
     RewriteVariable("QT_SCREEN_SCALE_FACTORS", WholeScreenScaleFactors);
-    ::setenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "Round", 1);
+    // The toolkit takes a policy from its environment over the one asked for here.
+    RewriteVariable("QT_SCALE_FACTOR_ROUNDING_POLICY",
+                    [](const std::string&) { return std::string("Round"); });
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
 }

@@ -15,7 +15,8 @@ std::string WholeScaleFactor(const std::string& factor);
 std::string WholeScreenScaleFactors(const std::string& factors);
 
 // Rounds QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS and has the toolkit round the
-// screen's own factor too, whatever QT_SCALE_FACTOR_ROUNDING_POLICY said.
+// screen's own factor too, whatever QT_SCALE_FACTOR_ROUNDING_POLICY said. Changes
+// only variables that are set; call before the application and any other thread.
 void KeepScaleWhole();
 
 } // namespace quarvel

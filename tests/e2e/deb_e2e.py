@@ -37,7 +37,8 @@ ARCHIVES = os.path.join(CACHE, "archives")
 PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/local/games:/usr/games"
 # What the test itself needs in the tree, installed only after the package's own install.
 TEST_TOOLS = ["xvfb", "xdotool", "x11-apps", "pulseaudio", "pulseaudio-utils"]
-# Declared by hand, for what the game opens at run time; and what it only recommends.
+# What the package must pull in: the synthesiser it links and what it opens at run
+# time; and what it only recommends.
 DECLARED = ["libfluidsynth3", "timgm6mb-soundfont", "fonts-nanum", "qt6-qpa-plugins"]
 RECOMMENDED = ["pulseaudio", "pipewire-pulse"]
 PLAYER_Y = 315

@@ -81,11 +81,12 @@ def field(name):
 check(field("Package") == "quarvel" and field("Version") == version and
       field("Architecture") == "amd64", "its control names quarvel %s for amd64" % version)
 depends = [d.strip() for d in field("Depends").split(",")]
-for declared in ("libfluidsynth3", "timgm6mb-soundfont | sf2-soundfont-gm", "fonts-nanum",
-                 "qt6-qpa-plugins"):
+for declared in ("timgm6mb-soundfont | sf2-soundfont-gm", "fonts-nanum", "qt6-qpa-plugins"):
     check(declared in depends, "it depends on %s, opened at run time" % declared)
 check(any(d.startswith("libqt6widgets6 (>=") for d in depends) and
-      any(d.startswith("libc6 (>=") for d in depends),
+      any(d.startswith("libc6 (>=") for d in depends) and
+      all(any(d.split()[0] == linked for d in depends)
+          for linked in ("libfluidsynth3", "libpulse0", "libxcb1")),
       "its library dependencies are computed, with versions: %s" % field("Depends"))
 check(not any("asan" in d or "ubsan" in d for d in depends), "it is not a sanitizer build")
 check(field("Recommends") == "pulseaudio | pipewire-pulse", "it recommends a sound server")

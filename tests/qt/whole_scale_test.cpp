@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <QGuiApplication>
+
 #include "environment.h"
 #include "qt/whole_scale.h"
 
@@ -51,10 +53,17 @@ TEST(WholeScale, RewritesTheToolkitsVariablesAndAsksForRounding) {
 
     environment.Set("QT_SCALE_FACTOR", std::nullopt);
     environment.Set("QT_SCREEN_SCALE_FACTORS", std::nullopt);
+    environment.Set("QT_SCALE_FACTOR_ROUNDING_POLICY", std::nullopt);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     KeepScaleWhole();
+    EXPECT_EQ(QGuiApplication::highDpiScaleFactorRoundingPolicy(),
+              Qt::HighDpiScaleFactorRoundingPolicy::Round)
+        << "asked of the toolkit itself";
     EXPECT_EQ(testing::ScopedEnvironment::Get("QT_SCALE_FACTOR"), std::nullopt)
         << "nothing is set that was not";
     EXPECT_EQ(testing::ScopedEnvironment::Get("QT_SCREEN_SCALE_FACTORS"), std::nullopt);
+    EXPECT_EQ(testing::ScopedEnvironment::Get("QT_SCALE_FACTOR_ROUNDING_POLICY"), std::nullopt);
 }
 
 } // namespace
