@@ -9,9 +9,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "core/game_state.h"
-
 #include "bench/print_clock.h"
+#include "core/game_state.h"
 #include "field/layout.h"
 #include "field/texts.h"
 

@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include "core/game_state.h"
-
 #include "field/layout.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <cstddef>
 
 #include "core/game_state.h"
-
 #include "field/pixels.h"
 #include "field/sprites.h"
 

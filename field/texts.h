@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "core/game_state.h"
-
 #include "field/layout.h"
 
 namespace quarvel {

@@ -15,12 +15,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "audio/music.h"
 #include "core/controller.h"
 #include "core/set_up.h"
 #include "core/tick_passes.h"
-#include "record/best_score.h"
-
-#include "audio/music.h"
 #include "field/layout.h"
 #include "field/texts.h"
 #include "qt/game_icon.h"
@@ -29,6 +27,7 @@
 #include "qt/pause_overlay.h"
 #include "qt/score_location.h"
 #include "qt/status_bar.h"
+#include "record/best_score.h"
 
 namespace quarvel {
 

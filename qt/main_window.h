@@ -14,7 +14,6 @@ class QMessageBox;
 #include "core/game_host.h"
 #include "core/game_state.h"
 #include "core/random.h"
-
 #include "field/frame.h"
 #include "field/pixels.h"
 #include "field/sprites.h"

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "core/game_state.h"
-
 #include "field/layout.h"
 
 namespace quarvel {

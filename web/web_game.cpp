@@ -12,7 +12,6 @@
 #include "core/controller.h"
 #include "core/drops.h"
 #include "core/set_up.h"
-
 #include "field/layout.h"
 #include "field/texts.h"
 #include "web/score_storage.h"

@@ -13,7 +13,6 @@
 #include "core/game_host.h"
 #include "core/game_state.h"
 #include "core/random.h"
-
 #include "field/frame.h"
 #include "field/sprites.h"
 #include "web/browser_timers.h"

@@ -12,12 +12,11 @@
 #include "core/game_state.h"
 #include "core/random.h"
 #include "core/set_up.h"
-#include "record/best_score.h"
-
 #include "field/frame.h"
 #include "field/layout.h"
 #include "field/sprites.h"
 #include "field/texts.h"
+#include "record/best_score.h"
 #include "win32/music.h"
 #include "win32/paint_frame.h"
 #include "win32/pause_overlay.h"

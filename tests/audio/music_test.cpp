@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "audio/music.h"
+
 #include "support/midi_reader.h"
 #include "support/temp_folder.h"
 

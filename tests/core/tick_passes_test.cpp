@@ -12,7 +12,6 @@
 
 #include "core/controller.h"
 #include "core/tick_passes.h"
-
 #include "field/frame.h"
 
 namespace quarvel {

@@ -8,6 +8,7 @@
 #include "field/frame.h"
 #include "field/layout.h"
 #include "field/sprites.h"
+
 #include "support/bmp_file.h"
 #include "support/ppm.h"
 #include "support/temp_folder.h"

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "environment.h"
 #include "qt/display_check.h"
+
+#include "environment.h"
 
 namespace quarvel {
 namespace {

@@ -4,7 +4,6 @@
 #include <Qt>
 
 #include "core/game_state.h"
-
 #include "qt/key_map.h"
 
 namespace quarvel {

@@ -19,14 +19,14 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "record/best_score.h"
-
 #include "field/layout.h"
 #include "qt/game_icon.h"
 #include "qt/main_window.h"
 #include "qt/paint_frame.h"
 #include "qt/pause_overlay.h"
 #include "qt/status_bar.h"
+#include "record/best_score.h"
+
 #include "support/temp_folder.h"
 
 namespace quarvel {

@@ -1,8 +1,9 @@
 // Where Score.ini is kept: the XDG data folder, else the home folder's.
 #include <gtest/gtest.h>
 
-#include "environment.h"
 #include "qt/score_location.h"
+
+#include "environment.h"
 
 namespace quarvel {
 namespace {

@@ -5,8 +5,9 @@
 
 #include <QGuiApplication>
 
-#include "environment.h"
 #include "qt/whole_scale.h"
+
+#include "environment.h"
 
 namespace quarvel {
 namespace {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/game_state.h"
-
 #include "web/browser_timers.h"
 
 namespace quarvel {

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/game_state.h"
-
 #include "web/key_router.h"
 
 namespace quarvel {

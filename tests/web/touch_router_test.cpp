@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/game_state.h"
-
 #include "web/touch_router.h"
 
 namespace quarvel {

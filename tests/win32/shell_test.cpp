@@ -5,15 +5,15 @@
 #include <string>
 #include <windows.h>
 
-#include "record/best_score.h"
-
 #include "field/sprites.h"
 #include "field/texts.h"
-#include "support/temp_folder.h"
+#include "record/best_score.h"
 #include "win32/music.h"
 #include "win32/score_files.h"
 #include "win32/sprite_resources.h"
 #include "win32/wide_text.h"
+
+#include "support/temp_folder.h"
 
 namespace quarvel {
 namespace {
