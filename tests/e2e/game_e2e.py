@@ -12,7 +12,7 @@ import sys
 import time
 
 from field_pictures import BLACK, black_in, shows
-from xdesk import Desktop, read_sprite, wait_for
+from xdesk import Desktop, read_sprite, run_checked, wait_for
 
 WHITE = (255, 255, 255)
 PLAYER_Y, FIELD_BOTTOM = 315, 345
@@ -279,9 +279,4 @@ def start_scaled(quarvel, standing):
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except AssertionError as failure:
-        print("not ok -", failure)
-        print("0 passed, 1 failed")
-        sys.exit(1)
+    run_checked(main)

@@ -17,7 +17,7 @@ import time
 
 from field_pictures import BLACK, black_in, shows
 from web_devtools import Chromium, canvas_picture
-from xdesk import read_sprite, wait_for
+from xdesk import read_sprite, run_checked, wait_for
 
 PLAYER_X, PLAYER_Y, FIELD_BOTTOM = 110, 315, 345
 CAPTION = "알림"
@@ -382,9 +382,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except AssertionError as failure:
-        print("not ok -", failure)
-        print("0 passed, 1 failed")
-        sys.exit(1)
+    run_checked(main)

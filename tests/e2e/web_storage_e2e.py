@@ -15,7 +15,7 @@ import sys
 
 from web_devtools import Chromium
 from web_e2e import STORAGE_KEY, Page
-from xdesk import wait_for
+from xdesk import run_checked, wait_for
 
 # The lines around the value hold what a C string or a UTF-8 round trip would lose: a
 # NUL, lone surrogates (one ends the text), a pair. The note after the value makes
@@ -156,9 +156,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except AssertionError as failure:
-        print("not ok -", failure)
-        print("0 passed, 1 failed")
-        sys.exit(1)
+    run_checked(main)

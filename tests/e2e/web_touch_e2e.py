@@ -20,7 +20,7 @@ import time
 from field_pictures import black_in, shows
 from web_devtools import Chromium, Picture
 from web_e2e import PLAYER_X, PLAYER_Y, FIELD_BOTTOM, Page
-from xdesk import read_sprite, wait_for
+from xdesk import read_sprite, run_checked, wait_for
 
 PHONE = (390, 844)  # CSS pixels, portrait
 TAP_MS = 120  # how long a touch is held before it walks
@@ -501,9 +501,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except AssertionError as failure:
-        print("not ok -", failure)
-        print("0 passed, 1 failed")
-        sys.exit(1)
+    run_checked(main)

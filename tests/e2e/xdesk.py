@@ -8,9 +8,21 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import zlib
+
+
+def run_checked(main):
+    """Runs a test's main, whose checks raise AssertionError: a failed one is reported as
+    the closing count's one failure."""
+    try:
+        main()
+    except AssertionError as failure:
+        print("not ok -", failure)
+        print("0 passed, 1 failed")
+        sys.exit(1)
 
 
 def wait_for(predicate, timeout, step=0.02):
