@@ -12,7 +12,7 @@ import sys
 import time
 
 from field_pictures import BLACK, black_in, shows
-from xdesk import Desktop, read_sprite, run_checked, wait_for
+from xdesk import Checks, Desktop, read_sprite, run_checked, wait_for
 
 WHITE = (255, 255, 255)
 PLAYER_Y, FIELD_BOTTOM = 315, 345
@@ -95,17 +95,10 @@ def main():
 
     play(quarvel, source, output, standing, hit)
     start_scaled(quarvel, standing)
-    print("%d passed, 0 failed" % STEPS[0])
+    print("%d passed, 0 failed" % check.passed)
 
 
-STEPS = [0]
-
-
-def check(condition, what):
-    if not condition:
-        raise AssertionError(what)
-    STEPS[0] += 1
-    print("ok -", what, flush=True)
+check = Checks()
 
 
 def play(quarvel, source, output, standing, hit):

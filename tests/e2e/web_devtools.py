@@ -9,6 +9,7 @@ import shutil
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -111,6 +112,20 @@ KEYS = {
     "ArrowLeft": ("ArrowLeft", 37, None),
     "ArrowRight": ("ArrowRight", 39, None),
 }
+
+
+class PageServer:
+    """web/serve.py serving `folder` on a free port of 127.0.0.1, at `url`."""
+
+    def __init__(self, source, folder):
+        self.process = subprocess.Popen(
+            [sys.executable, os.path.join(source, "web", "serve.py"), folder],
+            stdout=subprocess.PIPE, text=True)
+        self.url = self.process.stdout.readline().strip()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
 
 
 class Chromium:

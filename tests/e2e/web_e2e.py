@@ -10,14 +10,12 @@ import json
 import os
 import re
 import shutil
-import subprocess
-import sys
 import tempfile
 import time
 
 from field_pictures import BLACK, black_in, shows
-from web_devtools import Chromium, canvas_picture
-from xdesk import read_sprite, run_checked, wait_for
+from web_devtools import Chromium, PageServer, canvas_picture
+from xdesk import Checks, read_sprite, run_checked, wait_for
 
 PLAYER_X, PLAYER_Y, FIELD_BOTTOM = 110, 315, 345
 CAPTION = "알림"
@@ -104,14 +102,7 @@ def main():
     standing = [sprite(101), sprite(102), sprite(103)]
     walking_right = [sprite(108), sprite(109), sprite(110)]
     hit = sprite(111)
-    steps = 0
-
-    def check(condition, what):
-        nonlocal steps
-        if not condition:
-            raise AssertionError(what)
-        steps += 1
-        print("ok -", what, flush=True)
+    check = Checks()
 
     def standing_at(picture, x):
         return any(shows(picture, s, x, PLAYER_Y) for s in standing)
@@ -121,11 +112,10 @@ def main():
         return next((x for x in range(0, 231)
                      if any(shows(picture, s, x, PLAYER_Y) for s in frames)), None)
 
-    server = subprocess.Popen([sys.executable, os.path.join(args.source, "web", "serve.py"),
-                               args.page], stdout=subprocess.PIPE, text=True)
+    server = PageServer(args.source, args.page)
     browser = None
     try:
-        url = server.stdout.readline().strip()
+        url = server.url
         check(url.startswith("http://127.0.0.1:"), "the page is served at %s" % url)
         browser = Chromium(args.chromium, width=800, height=900)
         page = Page(browser)
@@ -339,14 +329,12 @@ def main():
                 shutil.copy(os.path.join(args.page, name), broken)
             with open(os.path.join(broken, "BGM.ogg"), "wb") as tune:
                 tune.write(b"OggS" + bytes(range(256)) * 8)
-            silent_server = subprocess.Popen(
-                [sys.executable, os.path.join(args.source, "web", "serve.py"), broken],
-                stdout=subprocess.PIPE, text=True)
+            silent_server = PageServer(args.source, broken)
             try:
                 browser = Chromium(args.chromium, width=800, height=900)
                 page = Page(browser)
                 browser.call("Runtime.enable")
-                browser.open(silent_server.stdout.readline().strip())
+                browser.open(silent_server.url)
                 check(page.ready(), "with an undecodable tune the page opens")
                 browser.press("Space")
                 time.sleep(0.4)
@@ -354,8 +342,7 @@ def main():
                 errors = [e for e in browser.events if e["method"] == "Runtime.exceptionThrown"]
                 check(not errors, "without an error: %s" % errors[:1])
             finally:
-                silent_server.terminate()
-                silent_server.wait(10)
+                silent_server.stop()
 
         # The budgets.
         sizes = {name: os.path.getsize(os.path.join(args.page, name))
@@ -376,9 +363,8 @@ def main():
     finally:
         if browser is not None:
             browser.stop()
-        server.terminate()
-        server.wait(10)
-    print("%d passed, 0 failed" % steps)
+        server.stop()
+    print("%d passed, 0 failed" % check.passed)
 
 
 if __name__ == "__main__":

@@ -10,12 +10,10 @@ import argparse
 import json
 import os
 import re
-import subprocess
-import sys
 
-from web_devtools import Chromium
+from web_devtools import Chromium, PageServer
 from web_e2e import STORAGE_KEY, Page
-from xdesk import run_checked, wait_for
+from xdesk import Checks, run_checked, wait_for
 
 # The lines around the value hold what a C string or a UTF-8 round trip would lose: a
 # NUL, lone surrogates (one ends the text), a pair. The note after the value makes
@@ -64,20 +62,12 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--chromium", required=True)
     args = parser.parse_args()
-    steps = 0
+    check = Checks()
 
-    def check(condition, what):
-        nonlocal steps
-        if not condition:
-            raise AssertionError(what)
-        steps += 1
-        print("ok -", what, flush=True)
-
-    server = subprocess.Popen([sys.executable, os.path.join(args.source, "web", "serve.py"),
-                               args.page], stdout=subprocess.PIPE, text=True)
+    server = PageServer(args.source, args.page)
     browser = None
     try:
-        url = server.stdout.readline().strip()
+        url = server.url
         browser = Chromium(args.chromium, width=800, height=900)
         page = Page(browser)
         browser.call("Runtime.enable")
@@ -150,9 +140,8 @@ def main():
     finally:
         if browser is not None:
             browser.stop()
-        server.terminate()
-        server.wait(10)
-    print("%d passed, 0 failed" % steps)
+        server.stop()
+    print("%d passed, 0 failed" % check.passed)
 
 
 if __name__ == "__main__":

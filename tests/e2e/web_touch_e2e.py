@@ -13,14 +13,13 @@ import math
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 
 from field_pictures import black_in, shows
-from web_devtools import Chromium, Picture
+from web_devtools import Chromium, PageServer, Picture
 from web_e2e import PLAYER_X, PLAYER_Y, FIELD_BOTTOM, Page
-from xdesk import read_sprite, run_checked, wait_for
+from xdesk import Checks, read_sprite, run_checked, wait_for
 
 PHONE = (390, 844)  # CSS pixels, portrait
 TAP_MS = 120  # how long a touch is held before it walks
@@ -95,14 +94,7 @@ def main():
     walking_left = [sprite(105), sprite(106), sprite(107)]
     walking_right = [sprite(108), sprite(109), sprite(110)]
     hit = sprite(111)
-    steps = 0
-
-    def check(condition, what):
-        nonlocal steps
-        if not condition:
-            raise AssertionError(what)
-        steps += 1
-        print("ok -", what, flush=True)
+    check = Checks()
 
     def figure_x(picture, frames=standing + walking_left + walking_right):
         return next((x for x in range(0, 231)
@@ -136,11 +128,10 @@ def main():
     site = tempfile.mkdtemp(prefix="quarvel-web-touch-")
     folder = os.path.join(site, SUB_FOLDER)
     shutil.copytree(args.page, folder)
-    server = subprocess.Popen([sys.executable, os.path.join(args.source, "web", "serve.py"), site],
-                              stdout=subprocess.PIPE, text=True)
+    server = PageServer(args.source, site)
     browser = None
     try:
-        url = server.stdout.readline().strip() + SUB_FOLDER + "/"
+        url = server.url + SUB_FOLDER + "/"
         browser = Chromium(args.chromium, width=PHONE[0], height=PHONE[1])
         page = Page(browser)
         browser.call("Runtime.enable")
@@ -494,10 +485,9 @@ def main():
     finally:
         if browser is not None:
             browser.stop()
-        server.terminate()
-        server.wait(10)
+        server.stop()
         shutil.rmtree(site, ignore_errors=True)
-    print("%d passed, 0 failed" % steps)
+    print("%d passed, 0 failed" % check.passed)
 
 
 if __name__ == "__main__":

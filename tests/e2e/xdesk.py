@@ -14,6 +14,20 @@ import time
 import zlib
 
 
+class Checks:
+    """A test's checks, counted: each one that holds prints "ok -", the first that does
+    not raises AssertionError for run_checked."""
+
+    def __init__(self):
+        self.passed = 0
+
+    def __call__(self, condition, what):
+        if not condition:
+            raise AssertionError(what)
+        self.passed += 1
+        print("ok -", what, flush=True)
+
+
 def run_checked(main):
     """Runs a test's main, whose checks raise AssertionError: a failed one is reported as
     the closing count's one failure."""
