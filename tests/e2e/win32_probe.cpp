@@ -8,19 +8,11 @@
 #include <string>
 #include <windows.h>
 
+#include "tests/support/narrow_text.h"
+
 namespace {
 
-std::string Narrow(const std::wstring& wide) {
-    if (wide.empty()) {
-        return {};
-    }
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string text(std::size_t(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), size, nullptr,
-                          nullptr);
-    return text;
-}
+using quarvel::testing::Narrow;
 
 std::wstring TextOf(HWND window) {
     wchar_t text[1024] = {};

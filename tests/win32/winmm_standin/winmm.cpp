@@ -19,7 +19,11 @@
 #define _WINMM_
 #include <mmsystem.h>
 
+#include "tests/support/narrow_text.h"
+
 namespace {
+
+using quarvel::testing::Narrow;
 
 CRITICAL_SECTION guard;
 HANDLE logFile = INVALID_HANDLE_VALUE;
@@ -35,18 +39,6 @@ std::wstring Environment(const wchar_t* name) {
     wchar_t value[MAX_PATH * 2] = {};
     const DWORD length = ::GetEnvironmentVariableW(name, value, MAX_PATH * 2);
     return length > 0 && length < MAX_PATH * 2 ? std::wstring(value, length) : std::wstring();
-}
-
-std::string Utf8(const std::wstring& wide) {
-    if (wide.empty()) {
-        return {};
-    }
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string text(std::size_t(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), size, nullptr,
-                          nullptr);
-    return text;
 }
 
 // Written whole, so that a line is never torn by the other thread.
@@ -124,7 +116,7 @@ std::string WindowFields(HWND window) {
     ::InternalGetWindowText(window, title, 256);
     std::ostringstream text;
     text << "\tcallback=0x" << std::hex << reinterpret_cast<UINT_PTR>(window)
-         << "\tcallback.class=" << Utf8(name) << "\tcallback.title=" << Utf8(title);
+         << "\tcallback.class=" << Narrow(name) << "\tcallback.title=" << Narrow(title);
     return text.str();
 }
 
@@ -137,10 +129,10 @@ DWORD Answer(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD_PTR parms,
         }
         auto* open = reinterpret_cast<MCI_OPEN_PARMSW*>(parms);
         if ((flags & MCI_OPEN_TYPE) != 0 && (flags & MCI_OPEN_TYPE_ID) == 0) {
-            fields += "\ttype=" + Utf8(open->lpstrDeviceType ? open->lpstrDeviceType : L"");
+            fields += "\ttype=" + Narrow(open->lpstrDeviceType ? open->lpstrDeviceType : L"");
         }
         if ((flags & MCI_OPEN_ELEMENT) != 0 && (flags & MCI_OPEN_ELEMENT_ID) == 0) {
-            fields += "\telement=" + Utf8(open->lpstrElementName ? open->lpstrElementName : L"");
+            fields += "\telement=" + Narrow(open->lpstrElementName ? open->lpstrElementName : L"");
         }
         if (failing == L"open") {
             return MCIERR_CANNOT_LOAD_DRIVER;
