@@ -380,6 +380,31 @@ def play_whole_game(game):
     check_close(game, saved)
 
 
+def capture_failure(game):
+    """The window as it was when a check failed, if it is still there."""
+    try:
+        game.capture("failure")
+    except Exception:  # the window may be gone
+        pass
+
+
+def run_game_test(game, folder, test, on_failure=None):
+    """Runs `test` with `game`: 0 when its checks hold, 1 after the first that fails, once
+    `on_failure` has shown why. The game's Wine prefix and then the test's folder go."""
+    try:
+        test()
+    except Failure as failure:
+        print("FAILED:", failure)
+        if on_failure is not None:
+            on_failure()
+        return 1
+    finally:
+        game.stop()
+        shutil.rmtree(game.prefix, ignore_errors=True)
+    shutil.rmtree(folder, ignore_errors=True)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("program", "probe", "sources", "output"):
@@ -390,24 +415,15 @@ def main():
     os.makedirs(args.output)
     folder = tempfile.mkdtemp(prefix="quarvel-win32-", dir=args.output)
     game = Game(args, folder, args.dpi)
-    try:
+
+    def test():
         if args.dpi is None:
             play_whole_game(game)
         else:
             game.start()
             check_scaled(game)
-    except Failure as failure:
-        print("FAILED:", failure)
-        try:
-            game.capture("failure")
-        except Exception:  # the window may be gone
-            pass
-        return 1
-    finally:
-        game.stop()
-        shutil.rmtree(game.prefix, ignore_errors=True)
-    shutil.rmtree(folder, ignore_errors=True)
-    return 0
+
+    return run_game_test(game, folder, test, lambda: capture_failure(game))
 
 
 if __name__ == "__main__":

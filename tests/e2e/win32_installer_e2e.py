@@ -26,7 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "win32"))
 import exe_check  # noqa: E402
 import win32_e2e  # noqa: E402
-from win32_e2e import Failure, check  # noqa: E402
+from win32_e2e import check  # noqa: E402
 from xdesk import wait_for  # noqa: E402
 
 KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Quarvel"
@@ -210,20 +210,15 @@ def main():
         return 1
     folder = tempfile.mkdtemp(prefix="quarvel-win32-setup-", dir=args.output)
     game = win32_e2e.Game(args, folder)
-    try:
+
+    def test():
         check_installer_pe(args)
         setup = Setup(args, game)
         for mode in ("AllUsers", "CurrentUser"):
             check_mode(setup, mode)
         check_mode(setup, "AllUsers", os.path.join(game.prefix, "drive_c", "Games", "Quarvel"))
-    except Failure as failure:
-        print("FAILED:", failure)
-        return 1
-    finally:
-        game.stop()
-        shutil.rmtree(game.prefix, ignore_errors=True)
-    shutil.rmtree(folder, ignore_errors=True)
-    return 0
+
+    return win32_e2e.run_game_test(game, folder, test)
 
 
 if __name__ == "__main__":

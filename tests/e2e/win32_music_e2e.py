@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import win32_e2e  # noqa: E402
-from win32_e2e import Failure, check  # noqa: E402
+from win32_e2e import check  # noqa: E402
 from xdesk import wait_for  # noqa: E402
 
 TUNE = "BGM.mid"
@@ -226,22 +226,19 @@ def main():
     for source in (args.program, os.path.join(os.path.dirname(args.program), TUNE),
                    args.standin):
         shutil.copy(source, game.installed)
-    try:
+
+    def test():
         check_repeats(game)
         check_current_folder(game)
         for fail in ("open", "play"):
             check_silent(game, fail)
-    except Failure as failure:
-        print("FAILED:", failure)
+
+    def show_logs():
         for log in sorted(n for n in os.listdir(folder) if n.endswith(".log")):
             with open(os.path.join(folder, log), encoding="utf-8", errors="replace") as text:
                 print("%s:\n%s" % (log, text.read()))
-        return 1
-    finally:
-        game.stop()
-        shutil.rmtree(game.prefix, ignore_errors=True)
-    shutil.rmtree(folder, ignore_errors=True)
-    return 0
+
+    return win32_e2e.run_game_test(game, folder, test, show_logs)
 
 
 if __name__ == "__main__":

@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from win32_e2e import Failure, Game, check, dismiss_notice  # noqa: E402
+from win32_e2e import Game, capture_failure, check, dismiss_notice, run_game_test  # noqa: E402
 from xdesk import wait_for  # noqa: E402
 
 STORED_BEST = 3
@@ -83,20 +83,7 @@ def main():
     os.makedirs(args.output)
     folder = tempfile.mkdtemp(prefix="quarvel-win32-", dir=args.output)
     game = Game(args, folder)
-    try:
-        play(game)
-    except Failure as failure:
-        print("FAILED:", failure)
-        try:
-            game.capture("failure")
-        except Exception:  # the window may be gone
-            pass
-        return 1
-    finally:
-        game.stop()
-        shutil.rmtree(game.prefix, ignore_errors=True)
-    shutil.rmtree(folder, ignore_errors=True)
-    return 0
+    return run_game_test(game, folder, lambda: play(game), lambda: capture_failure(game))
 
 
 if __name__ == "__main__":
