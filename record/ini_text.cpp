@@ -2,6 +2,7 @@
 // only the bytes of one value or inserts whole lines, and nothing else moves.
 #include "record/ini_text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 
@@ -25,8 +26,10 @@ struct ParsedLine {
     std::size_t valueEnd = 0;
 };
 
+// The blanks trimmed around names and values: Ctrl-Z too, the end-of-file mark of old
+// editors. CR and LF end lines.
 bool IsSpace(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
 }
 
 std::string_view Trim(std::string_view s) {
@@ -37,6 +40,16 @@ std::string_view Trim(std::string_view s) {
         s.remove_suffix(1);
     }
     return s;
+}
+
+// Narrows the span [begin, end) of `text` past the blanks at both sides.
+void TrimSpan(std::string_view text, std::size_t& begin, std::size_t& end) {
+    while (begin < end && IsSpace(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsSpace(text[end - 1])) {
+        --end;
+    }
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -53,8 +66,7 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 // Lines one at a time, so that reading needs no record of the lines passed. A line
-// ends at LF, with a CR before it; a CR that ends the text is a line end too, one
-// whose LF was never written.
+// ends at LF, at CRLF or at a lone CR, as in files of old Mac editors.
 class LineScanner {
 public:
     explicit LineScanner(std::string_view text)
@@ -65,14 +77,11 @@ public:
         if (pos_ >= text_.size()) {
             return false;
         }
-        const std::size_t newline = text_.find('\n', pos_);
         line.begin = begin_;
-        if (newline == std::string_view::npos) {
-            line.end = text_.size();
-            line.contentEnd = text_.back() == '\r' ? text_.size() - 1 : text_.size();
-        } else {
-            line.end = newline + 1;
-            line.contentEnd = newline > pos_ && text_[newline - 1] == '\r' ? newline - 1 : newline;
+        line.contentEnd = std::min(text_.find_first_of("\r\n", pos_), text_.size());
+        line.end = line.contentEnd;
+        if (line.end < text_.size()) {
+            line.end += text_.compare(line.end, 2, "\r\n") == 0 ? 2 : 1;
         }
         begin_ = pos_ = line.end;
         return true;
@@ -106,11 +115,11 @@ ParsedLine Parse(std::string_view text, const Line& line) {
         parsed.name = Trim(raw.substr(0, equals));
         std::size_t valueBegin = from + equals + 1;
         std::size_t valueEnd = line.contentEnd;
-        while (valueBegin < valueEnd && IsSpace(text[valueBegin])) {
-            ++valueBegin;
-        }
-        while (valueEnd > valueBegin && IsSpace(text[valueEnd - 1])) {
-            --valueEnd;
+        TrimSpan(text, valueBegin, valueEnd);
+        // Quotes around the whole value are not part of it; a save keeps them.
+        if (valueEnd - valueBegin >= 2 && (text[valueBegin] == '"' || text[valueBegin] == '\'') &&
+            text[valueEnd - 1] == text[valueBegin]) {
+            TrimSpan(text, ++valueBegin, --valueEnd);
         }
         parsed.valueBegin = valueBegin;
         parsed.valueEnd = valueEnd;
@@ -163,24 +172,18 @@ Place Find(std::string_view text, std::string_view section, std::string_view key
     return place;
 }
 
-// New lines follow the text's own line ends: those of its first line, else LF. A
-// first line ended by a lone CR is a CRLF line whose LF is missing.
+// New lines follow the text's own line ends: those of its first line, else LF.
 std::string_view LineEndOf(std::string_view text, const Line& firstLine) {
-    if (firstLine.end > firstLine.contentEnd && text[firstLine.contentEnd] == '\r') {
-        return "\r\n";
-    }
-    return "\n";
+    const std::string_view end =
+        text.substr(firstLine.contentEnd, firstLine.end - firstLine.contentEnd);
+    return end.empty() ? "\n" : end;
 }
 
-// What the text's last line needs before a line can follow it: a CR that ends the
-// text gets its LF (text after it would join the line otherwise), a last line
-// without any line end gets `eol`.
+// What the text's last line needs before a line can follow it: its line end, when it
+// has none.
 std::string_view EndOfLastLine(std::string_view text, std::string_view eol) {
     const bool onlyMark = text.empty() || text == ByteOrderMark;
-    if (onlyMark || text.back() == '\n') {
-        return "";
-    }
-    return text.back() == '\r' ? "\n" : eol;
+    return onlyMark || text.back() == '\n' || text.back() == '\r' ? "" : eol;
 }
 
 int DigitValue(char c, int base) {
@@ -264,9 +267,6 @@ std::string WithIniValue(std::string_view text, std::string_view section, std::s
             // The section's last line ends the text without a line end; keep it that way.
             result.append(eol).append(keyLine);
         } else {
-            if (after.end == text.size()) {
-                result.append(EndOfLastLine(text, eol));
-            }
             result.append(keyLine).append(eol);
         }
         result.append(text.substr(after.end));

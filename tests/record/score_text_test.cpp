@@ -34,15 +34,17 @@ TEST(ScoreText, EachShapeReadsAndIsRewrittenByteForByte) {
 std::string Escaped(std::string_view text) {
     std::string out;
     for (const char c : text) {
-        out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+        const unsigned byte = static_cast<unsigned char>(c);
+        out += byte < 0x20 ? "\\x" + std::to_string(byte / 16) + "0123456789ABCDEF"[byte % 16]
+                           : std::string(1, c);
     }
     return out;
 }
 
 TEST(ScoreText, ShortTextsOfAnyShapeReadTheValueSavedInThem) {
-    const std::string_view pieces[] = {"[", "]",  "=",           "\r",        "\n",
-                                       " ", ";",  "#",           "RankScore", "Score",
-                                       "7", "\t", "[RankScore]", "Score="};
+    const std::string_view pieces[] = {
+        "[",  "]",    "=",  "\r", "\n", " ",  ";", "#",         "\"",    "'",           "\f",
+        "\v", "\x1A", "\t", "7",  "-",  "0x", "A", "RankScore", "Score", "[RankScore]", "Score="};
     std::mt19937 random(9);
     std::uniform_int_distribution<std::size_t> length(0, 9);
     std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
@@ -148,6 +150,8 @@ TEST(ScoreText, UnitTextsReadAndOnlyTheValuesUnitsChange) {
          u"\xFEFF[RankScore]\nName=\U0001F600\nScore=9\n", 9,
          u"\xFEFF[RankScore]\nName=\U0001F600\nScore=42\n"},
         {"the value already there", u"[RankScore]\nScore=42\n", 42, u"[RankScore]\nScore=42\n"},
+        {"lone CRs, a quoted value and blanks", u"[RankScore]\r\fScore\v='9'\x1A\rName=\xAE40\r", 9,
+         u"[RankScore]\r\fScore\v='42'\x1A\rName=\xAE40\r"},
         {"over the size limit",
          u"[RankScore]\nScore=7\n" + Repeated(u"\xCC3D", MaxScoreFileBytes / 3), 0, std::nullopt},
         {"at the limit, a save that would pass it",
