@@ -45,8 +45,8 @@ TEST(BestScoreFile, EachShapeReadsAndIsRewrittenByteForByte) {
         WriteBytes(file, c.before);
         EXPECT_EQ(LoadBest(file), c.read) << c.what;
         SaveBest(file, 42);
-        EXPECT_EQ(ReadBytes(file), c.afterSaving42) << c.what;
-        EXPECT_EQ(LoadBest(file), 42) << c.what;
+        EXPECT_EQ(ReadBytes(file), c.afterSaving42.value_or(c.before)) << c.what;
+        EXPECT_EQ(LoadBest(file), c.afterSaving42 ? 42 : c.read) << c.what;
     }
 }
 
@@ -63,11 +63,13 @@ TEST(BestScoreFile, AfterAnySaveTheFileReadsTheValueSavedAndTheSameValueIsWritte
         WriteBytes(file, c.before);
         for (const std::int32_t value : values) {
             SaveBest(file, value);
-            EXPECT_EQ(LoadBest(file), value) << c.what << ", saved " << value;
+            EXPECT_EQ(LoadBest(file), c.afterSaving42 ? value : c.read)
+                << c.what << ", saved " << value;
             const std::string bytes = ReadBytes(file);
             const ino_t inode = InodeOf(file);
             SaveBest(file, value);
-            EXPECT_NE(InodeOf(file), inode) << c.what << ", saved " << value << " again";
+            EXPECT_EQ(InodeOf(file) != inode, c.afterSaving42.has_value())
+                << c.what << ", saved " << value << " again: replaced or left alone";
             EXPECT_EQ(ReadBytes(file), bytes) << c.what << ", saved " << value << " again";
         }
     }

@@ -1,8 +1,10 @@
 // Shapes of Score.ini that the game must read and rewrite byte for byte: what each
-// reads as, and its exact bytes after 42 is saved in it.
+// reads as, and its exact bytes after 42 is saved in it, for the text rules and for
+// the files of every platform.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,15 +30,18 @@ struct FileCase {
     const char* what;
     std::string before;
     std::int32_t read;
-    std::string afterSaving42;
+    std::optional<std::string> afterSaving42; // nothing: left as it was
 };
 
 inline const FileCase FileCases[] = {
     {"empty file", "", 0, "[RankScore]\nScore=42\n"},
     {"written by the game", "[RankScore]\nScore=7\n", 7, "[RankScore]\nScore=42\n"},
-    {"CRLF line ends", "[RankScore]\r\nScore=7\r\n", 7, "[RankScore]\r\nScore=42\r\n"},
+    {"CRLF line ends, as Windows programs write", "[RankScore]\r\nScore=7\r\n", 7,
+     "[RankScore]\r\nScore=42\r\n"},
     {"byte-order mark", "\xEF\xBB\xBF[RankScore]\nScore=9\n", 9,
      "\xEF\xBB\xBF[RankScore]\nScore=42\n"},
+    {"byte-order mark, CRLF line ends", "\xEF\xBB\xBF[RankScore]\r\nScore=9\r\n", 9,
+     "\xEF\xBB\xBF[RankScore]\r\nScore=42\r\n"},
     {"only a byte-order mark", "\xEF\xBB\xBF", 0, "\xEF\xBB\xBF[RankScore]\nScore=42\n"},
     {"names in other case, spaces around names and value", "  [ rankscore ]  \n\tSCORE  =  -12  \n",
      -12, "  [ rankscore ]  \n\tSCORE  =  42  \n"},
@@ -46,6 +51,9 @@ inline const FileCase FileCases[] = {
     {"other sections before and after",
      "[Window]\nX=10\n[RankScore]\nName=Kim\nScore=3\nAfter=1\n[Sound]\nScore=8\n", 3,
      "[Window]\nX=10\n[RankScore]\nName=Kim\nScore=42\nAfter=1\n[Sound]\nScore=8\n"},
+    {"other sections and keys around, CRLF line ends",
+     "[Window]\r\nX=10\r\n[RankScore]\r\nName=Kim\r\nScore=3\r\n[Sound]\r\nScore=8\r\n", 3,
+     "[Window]\r\nX=10\r\n[RankScore]\r\nName=Kim\r\nScore=42\r\n[Sound]\r\nScore=8\r\n"},
     {"last line without a line end", "[RankScore]\nScore=3", 3, "[RankScore]\nScore=42"},
     {"key missing, section followed by another", "[RankScore]\nName=Kim\n\n; next\n[Other]\nA=1\n",
      0, "[RankScore]\nName=Kim\nScore=42\n\n; next\n[Other]\nA=1\n"},
@@ -164,13 +172,28 @@ inline const FileCase FileCases[] = {
      Utf16File(u"[Other]\r\nK=a\xD800"
                u"b\xDC00"
                u"c\U0001F600\xDFFF\r\nN=a\0b\r\n[RankScore]\r\nScore=42\r\nEnd=\xD83D"sv)},
+    {"UTF-16LE, another section with Korean around",
+     Utf16File(u"[Window]\r\nName=\xAE40\r\n[RankScore]\r\nScore=3\r\n[Sound]\r\nScore=8\r\n"), 3,
+     Utf16File(u"[Window]\r\nName=\xAE40\r\n[RankScore]\r\nScore=42\r\n[Sound]\r\nScore=8\r\n")},
     {"UTF-16LE, section missing", Utf16File(u"[Other]\r\nA=1\r\n"), 0,
      Utf16File(u"[Other]\r\nA=1\r\n[RankScore]\r\nScore=42\r\n")},
+    {"UTF-16BE, section missing", Utf16File(u"[Window]\r\nX=10\r\n", false), 0,
+     Utf16File(u"[Window]\r\nX=10\r\n[RankScore]\r\nScore=42\r\n", false)},
     {"UTF-16BE, key missing, no final line end", Utf16File(u"[RankScore]\r\nA=1", false), 0,
      Utf16File(u"[RankScore]\r\nA=1\r\nScore=42", false)},
     {"UTF-16LE, lone CRs, quotes and blanks", Utf16File(u"[RankScore]\r\fScore\v=\"7\"\x1A\r"), 7,
      Utf16File(u"[RankScore]\r\fScore\v=\"42\"\x1A\r")},
     {"only a UTF-16LE mark", Utf16File(u""), 0, Utf16File(u"[RankScore]\nScore=42\n")},
+    // A UTF-16 file that is not whole units, or is UTF-32, cannot be written back unit
+    // for unit; it is no best-score file of the game's.
+    {"UTF-16LE of an odd number of bytes", Utf16File(u"[RankScore]\r\nScore=7\r\n") + "\n", 0,
+     std::nullopt},
+    {"UTF-16BE of an odd number of bytes",
+     Utf16File(u"[RankScore]\r\nScore=7\r\n", false).append(1, '\0'), 0, std::nullopt},
+    {"UTF-32LE with its mark", std::string("\xFF\xFE\0\0[\0\0\0]\0\0\0\r\0\0\0\n\0\0\0", 20), 0,
+     std::nullopt},
+    {"UTF-32BE with its mark", std::string("\0\0\xFE\xFF\0\0\0[\0\0\0]\0\0\0\r\0\0\0\n", 20), 0,
+     std::nullopt},
 };
 
 } // namespace quarvel::testing

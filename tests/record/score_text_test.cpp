@@ -24,10 +24,11 @@ TEST(ScoreText, EachShapeReadsAndIsRewrittenByteForByte) {
     for (const FileCase& c : FileCases) {
         EXPECT_EQ(BestInText(c.before), c.read) << c.what;
         const std::optional<std::string> saved = TextWithBest(c.before, 42);
-        ASSERT_TRUE(saved) << c.what;
-        EXPECT_EQ(*saved, c.afterSaving42) << c.what;
-        EXPECT_EQ(BestInText(*saved), 42) << c.what;
-        EXPECT_EQ(TextWithBest(*saved, 42), saved) << c.what << ": the same value again";
+        EXPECT_EQ(saved, c.afterSaving42) << c.what;
+        if (saved) {
+            EXPECT_EQ(BestInText(*saved), 42) << c.what;
+            EXPECT_EQ(TextWithBest(*saved, 42), saved) << c.what << ": the same value again";
+        }
     }
 }
 
@@ -94,24 +95,6 @@ TEST(ScoreText, EveryUtf16UnitComesBackAsItWasAndOnlyAsciiReadsAsAscii) {
             EXPECT_GE(static_cast<unsigned char>(text[at]), 0x80) << std::hex << unit;
         }
     }
-}
-
-// A UTF-16 file that is not whole units, or is UTF-32, cannot be written back unit
-// for unit; it is no best-score file of the game's.
-TEST(ScoreText, FilesThatCannotBeRewrittenUnitForUnitReadZeroAndStayAsTheyAre) {
-    const std::string whole = Utf16File(u"[RankScore]\r\nScore=7\r\n");
-    const std::pair<const char*, std::string> cases[] = {
-        {"UTF-16LE of an odd number of bytes", whole + "\n"},
-        {"UTF-16BE of an odd number of bytes",
-         Utf16File(u"[RankScore]\r\nScore=7\r\n", false).append(1, '\0')},
-        {"UTF-32LE with its mark", std::string("\xFF\xFE\0\0[\0\0\0]\0\0\0\r\0\0\0\n\0\0\0", 20)},
-        {"UTF-32BE with its mark", std::string("\0\0\xFE\xFF\0\0\0[\0\0\0]\0\0\0\r\0\0\0\n", 20)},
-    };
-    for (const auto& [what, bytes] : cases) {
-        EXPECT_EQ(BestInText(bytes), 0) << what;
-        EXPECT_EQ(TextWithBest(bytes, 42), std::nullopt) << what;
-    }
-    EXPECT_EQ(BestInText(whole), 7) << "the same file of whole units";
 }
 
 std::u16string Repeated(std::u16string_view piece, std::size_t times) {
