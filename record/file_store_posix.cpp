@@ -173,7 +173,8 @@ bool IsTemporaryName(std::string_view entry, std::string_view prefix) {
 // temporaries would pile up beside the file.
 void RemoveStaleTemporaries(const Place& place) {
     const int folder = place.folder.Get();
-    DIR* entries = ::fdopendir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Listed by its path, but each entry is looked at in the folder that was checked.
+    DIR* entries = ::opendir(place.folderPath.c_str());
     if (entries == nullptr) {
         return;
     }
