@@ -129,17 +129,6 @@ bool ReadLimited(int fd, std::string& text) {
     return true;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t wrote = ::write(fd, text.data(), text.size());
-        if (wrote < 0 && errno != EINTR) {
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(std::max<ssize_t>(wrote, 0)));
-    }
-    return true;
-}
-
 // The umask as main read it, or -1 before that.
 std::atomic<int> rememberedUmask{-1};
 
@@ -229,7 +218,9 @@ bool WriteReplacement(const Place& place, std::string_view text, mode_t mode) {
     }
     const int folder = place.folder.Get();
     // Still open, so still locked: no clean-up takes it before it is in place.
-    if (::fchmod(temporary.Get(), mode) != 0 || !WriteAll(temporary.Get(), text) ||
+    // A short write, as on a full disk, fails the save.
+    if (::fchmod(temporary.Get(), mode) != 0 ||
+        ::write(temporary.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
         ::fsync(temporary.Get()) != 0 ||
         ::renameat(folder, name.c_str(), folder, place.name.c_str()) != 0) {
         ::unlinkat(folder, name.c_str(), 0);
