@@ -314,10 +314,11 @@ TEST(BestScoreFile, WhatCameInItsPlaceSinceItWasReadIsLeftAlone) {
     EXPECT_FALSE(ReplaceStoredFile(file, regular, "[RankScore]\nScore=1\n"));
     EXPECT_EQ(EntriesIn(folder.Path()), 0u);
 
-    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    fs::create_directory(file);
     EXPECT_FALSE(ReplaceStoredFile(file, regular, "[RankScore]\nScore=1\n"));
-    EXPECT_EQ(KindOf(file), static_cast<mode_t>(S_IFIFO));
+    EXPECT_TRUE(fs::is_directory(file));
     EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+    EXPECT_EQ(EntriesIn(file), 0u);
 }
 
 TEST(BestScoreFile, AnUnusableFileIsNeverReplaced) {
