@@ -72,13 +72,15 @@ if [ $status -eq 0 ]; then
     if cmp -s "$dist/SHA256SUMS" "$second/SHA256SUMS"; then
         echo "ok - the second release, elsewhere, gives the same SHA256SUMS"
     else
-        echo "not ok - the second release gives other bytes for:"
-        diff "$dist/SHA256SUMS" "$second/SHA256SUMS" | sed -n 's/^> [0-9a-f]*  /  /p'
-        for name in $(diff "$dist/SHA256SUMS" "$second/SHA256SUMS" | sed -n 's/^> [0-9a-f]*  //p'); do
+        differing=$(diff "$dist/SHA256SUMS" "$second/SHA256SUMS" | sed -n 's/^> [0-9a-f]*  //p' || true)
+        echo "not ok - the second release gives other bytes for:" $differing
+        for name in $differing; do
             if command -v diffoscope >/dev/null 2>&1; then
                 diffoscope --text "$work/diffoscope-$name.txt" "$dist/$name" "$second/$name" || true
                 echo "  $name: diffoscope's report in ${work#"$QUARVEL_ROOT"/}/diffoscope-$name.txt"
                 head -n 40 "$work/diffoscope-$name.txt"
+            else
+                echo "  $name: where they differ, diffoscope (not installed here) would show"
             fi
         done
         status=1
