@@ -12,9 +12,9 @@
 
 #include <QApplication>
 
-#include "audio/music.h"
 #include "qt/display_check.h"
 #include "qt/main_window.h"
+#include "qt/music.h"
 #include "qt/whole_scale.h"
 
 namespace quarvel {

@@ -15,14 +15,14 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "audio/music.h"
 #include "core/controller.h"
 #include "core/set_up.h"
 #include "core/tick_passes.h"
 #include "field/layout.h"
 #include "field/texts.h"
 #include "qt/game_icon.h"
-#include "qt/key_map.h"
+#include "qt/keys.h"
+#include "qt/music.h"
 #include "qt/paint_frame.h"
 #include "qt/pause_overlay.h"
 #include "qt/score_location.h"

@@ -17,7 +17,7 @@ class QMessageBox;
 #include "field/frame.h"
 #include "field/pixels.h"
 #include "field/sprites.h"
-#include "qt/window_timers.h"
+#include "qt/timers.h"
 
 namespace quarvel {
 

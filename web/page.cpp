@@ -2,10 +2,12 @@
 // element is passed over: the game plays on with whatever the page has.
 #include "web/page.h"
 
-#include <cstdint>
 #include <emscripten.h>
+#include <emscripten/html5.h>
+#include <string>
 #include <utility>
 
+#include "field/layout.h"
 #include "field/texts.h"
 
 namespace quarvel {
@@ -36,8 +38,7 @@ namespace {
 // clang-format off
 
 EM_JS(void, SetUpElements,
-      (int width, int height, int overlayX, int overlayY, int overlayWidth, int overlayHeight,
-       const char* pauseText, const char* caption, const char* notice),
+      (int width, int height, const char* caption, const char* notice),
       {
           const game = document.getElementById("Quarvel");
           const canvas = document.getElementById("Field");
@@ -47,14 +48,6 @@ EM_JS(void, SetUpElements,
               canvas.height = height;
               canvas.style.width = width + "px";
               canvas.style.height = height + "px";
-          }
-          const overlay = document.getElementById("PauseChild");
-          if (overlay) {
-              overlay.style.left = overlayX + "px";
-              overlay.style.top = overlayY + "px";
-              overlay.style.width = overlayWidth + "px";
-              overlay.style.height = overlayHeight + "px";
-              overlay.textContent = UTF8ToString(pauseText);
           }
           const dialog = document.getElementById("Notice");
           if (dialog) {
@@ -141,46 +134,6 @@ EM_JS(void, AddPointerListeners, (), {
     document.addEventListener("contextmenu", function(event) { event.preventDefault(); });
 });
 
-EM_JS(void, PutPixels,
-      (const std::uint8_t* rgba, int width, int height, int x, int y, int w, int h), {
-    const canvas = document.getElementById("Field");
-    const context = canvas && canvas.getContext("2d", {alpha: false});
-    if (!context) {
-        return;
-    }
-    const pixels = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
-                                 width, height);
-    context.putImageData(pixels, 0, 0, x, y, w, h);
-});
-
-EM_JS(void, MarkFirstFrame, (), { performance.mark("quarvel-first-frame"); });
-
-EM_JS(void, PlaceStatusPart, (int part, int left, int top, int width), {
-    const bar = document.getElementById("StatusBar");
-    const element = bar && bar.children[part];
-    if (element) {
-        element.style.left = left + "px";
-        element.style.top = top + "px";
-        element.style.width = width + "px";
-        element.hidden = width <= 0;
-    }
-});
-
-EM_JS(void, SetStatusPartText, (int part, const char* text), {
-    const bar = document.getElementById("StatusBar");
-    const element = bar && bar.children[part];
-    if (element) {
-        element.textContent = UTF8ToString(text);
-    }
-});
-
-EM_JS(void, SetOverlayShown, (bool shown), {
-    const overlay = document.getElementById("PauseChild");
-    if (overlay) {
-        overlay.hidden = !shown;
-    }
-});
-
 EM_JS(void, OpenDialog, (), {
     const dialog = document.getElementById("Notice");
     if (dialog && !dialog.open) {
@@ -196,28 +149,12 @@ EM_JS(void, CloseDialog, (), {
 });
 // clang-format on
 
-// The canvas takes bytes in the order red, green, blue, alpha.
-void ToCanvasBytes(const Image& field, const Rect& area, std::uint8_t* bytes) {
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        const Pixel* from = field.Row(y) + area.x;
-        std::uint8_t* to =
-            bytes + (std::size_t(y) * std::size_t(field.Width()) + std::size_t(area.x)) * 4;
-        for (int x = 0; x < area.width; ++x, ++from, to += 4) {
-            to[0] = std::uint8_t(*from >> 16);
-            to[1] = std::uint8_t(*from >> 8);
-            to[2] = std::uint8_t(*from);
-            to[3] = std::uint8_t(*from >> 24);
-        }
-    }
-}
-
 } // namespace
 
 void SetUpPage(std::function<void()> onNoticeClosed) {
     noticeClosed = std::move(onNoticeClosed);
-    SetUpElements(FieldWidth, FieldHeight, PauseOverlayRect.x, PauseOverlayRect.y,
-                  PauseOverlayRect.width, PauseOverlayRect.height, std::string(PauseText).c_str(),
-                  std::string(NoticeCaption).c_str(), std::string(NoticeText).c_str());
+    SetUpElements(FieldWidth, FieldHeight, std::string(NoticeCaption).c_str(),
+                  std::string(NoticeText).c_str());
     emscripten_set_window_title(std::string(WindowTitle).c_str());
 }
 
@@ -228,40 +165,6 @@ void FitPageToWindow() {
 void ListenToPointers(std::function<bool(PointerKind kind, int pointer, double fieldX)> onPointer) {
     pointerHeard = std::move(onPointer);
     AddPointerListeners();
-}
-
-void FieldCanvas::Paint(const Image& field, const Rect& changed) {
-    const Rect area = changed.Intersected(field.Bounds());
-    if (area.Empty()) {
-        return;
-    }
-    bytes_.resize(std::size_t(field.Width()) * std::size_t(field.Height()) * 4);
-    ToCanvasBytes(field, area, bytes_.data());
-    PutPixels(bytes_.data(), field.Width(), field.Height(), area.x, area.y, area.width,
-              area.height);
-    if (!painted_) {
-        painted_ = true;
-        MarkFirstFrame();
-    }
-}
-
-void LayoutStatusParts(const std::array<int, StatusPartCount>& edges) {
-    int left = 0;
-    for (int part = 0; part < StatusPartCount; ++part) {
-        const int right = edges[std::size_t(part)];
-        PlaceStatusPart(part, left, StatusPartGap, right - left);
-        left = right + StatusPartGap;
-    }
-}
-
-void SetStatusTexts(const std::array<std::string, StatusPartCount>& texts) {
-    for (int part = 0; part < StatusPartCount; ++part) {
-        SetStatusPartText(part, texts[std::size_t(part)].c_str());
-    }
-}
-
-void ShowPauseOverlay(bool shown) {
-    SetOverlayShown(shown);
 }
 
 void OpenNotice() {

@@ -20,7 +20,7 @@
 #include "win32/music.h"
 #include "win32/paint_frame.h"
 #include "win32/pause_overlay.h"
-#include "win32/score_files.h"
+#include "win32/score_location.h"
 #include "win32/sprite_resources.h"
 #include "win32/status_bar.h"
 #include "win32/wide_text.h"
@@ -30,7 +30,7 @@ namespace {
 
 // Everything the window owns, for the life of the process; the rules reach the
 // platform through it.
-class Shell final : public GameHost {
+class MainWindow final : public GameHost {
 public:
     void Create(HWND window, HINSTANCE instance);
     void Destroy();
@@ -69,9 +69,9 @@ private:
     std::filesystem::path scoreFile_;
 };
 
-Shell shell;
+MainWindow theMainWindow;
 
-void Shell::Create(HWND window, HINSTANCE instance) {
+void MainWindow::Create(HWND window, HINSTANCE instance) {
     mainWindow_ = window;
     windowColour_ = WindowColour();
     dib_.scale = FieldScale();
@@ -91,12 +91,12 @@ void Shell::Create(HWND window, HINSTANCE instance) {
               });
 }
 
-void Shell::Destroy() {
+void MainWindow::Destroy() {
     ReleaseSprites(sprites_);
     ::PostQuitMessage(0);
 }
 
-void Shell::Resize(int clientWidth) {
+void MainWindow::Resize(int clientWidth) {
     if (statusBar_ == nullptr) {
         return;
     }
@@ -107,19 +107,19 @@ void Shell::Resize(int clientWidth) {
 
 // The field takes the new window colour at its next composition; the status window,
 // a common control, is told as such controls must be.
-void Shell::SystemColoursChanged() {
+void MainWindow::SystemColoursChanged() {
     windowColour_ = WindowColour();
     ::SendMessageW(statusBar_, WM_SYSCOLORCHANGE, 0, 0);
 }
 
-void Shell::Paint() {
+void MainWindow::Paint() {
     PAINTSTRUCT paint;
     const HDC context = ::BeginPaint(mainWindow_, &paint);
     PaintFrame(context, paint.rcPaint, dib_);
     ::EndPaint(mainWindow_, &paint);
 }
 
-void Shell::ComposeFrame() {
+void MainWindow::ComposeFrame() {
     RECT client;
     ::GetClientRect(mainWindow_, &client);
     const int s = dib_.scale;
@@ -135,13 +135,13 @@ void Shell::ComposeFrame() {
     }
 }
 
-void Shell::SaveBest(std::int32_t value) {
+void MainWindow::SaveBest(std::int32_t value) {
     if (!scoreFile_.empty()) {
         quarvel::SaveBest(scoreFile_, value);
     }
 }
 
-void Shell::ShowDeathNotice() {
+void MainWindow::ShowDeathNotice() {
     static const std::wstring text = Widen(NoticeText);
     static const std::wstring caption = Widen(NoticeCaption);
     ::MessageBoxW(mainWindow_, text.c_str(), caption.c_str(), MB_OK);
@@ -193,9 +193,9 @@ void FitFieldIntoClient(HWND mainWindow) {
     }
     // The field's width, and its height down to the standing player's feet above the
     // status bar, at the field's scale.
-    const int s = shell.Scale();
-    const int feet = (PlayerY + shell.Sprites()[StandingSprite].Height()) * s;
-    const int wantedHeight = std::max(FieldHeight * s, feet + Height(shell.StatusBar()));
+    const int s = theMainWindow.Scale();
+    const int feet = (PlayerY + theMainWindow.Sprites()[StandingSprite].Height()) * s;
+    const int wantedHeight = std::max(FieldHeight * s, feet + Height(theMainWindow.StatusBar()));
     const int growX = std::max(0, FieldWidth * s - int(client.right));
     const int growY = std::max(0, wantedHeight - int(client.bottom));
     if (growX == 0 && growY == 0) {
@@ -208,31 +208,31 @@ void FitFieldIntoClient(HWND mainWindow) {
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
-        shell.Create(window, reinterpret_cast<const CREATESTRUCTW*>(lParam)->hInstance);
+        theMainWindow.Create(window, reinterpret_cast<const CREATESTRUCTW*>(lParam)->hInstance);
         return 0;
     case WM_DESTROY:
-        shell.Destroy();
+        theMainWindow.Destroy();
         return 0;
     case WM_SIZE:
-        shell.Resize(LOWORD(lParam));
+        theMainWindow.Resize(LOWORD(lParam));
         return 0;
     case WM_PAINT:
-        shell.Paint();
+        theMainWindow.Paint();
         return 0;
     case WM_KEYDOWN:
-        shell.KeyDown(wParam);
+        theMainWindow.KeyDown(wParam);
         return 0;
     case WM_KEYUP:
-        shell.KeyUp(wParam);
+        theMainWindow.KeyUp(wParam);
         return 0;
     case WM_TIMER:
-        shell.Tick(wParam);
+        theMainWindow.Tick(wParam);
         return 0;
     case MM_MCINOTIFY:
         OnMusicNotify(window, wParam, lParam);
         return 0;
     case WM_SYSCOLORCHANGE:
-        shell.SystemColoursChanged();
+        theMainWindow.SystemColoursChanged();
         return 0;
     default:
         return ::DefWindowProcW(window, message, wParam, lParam);

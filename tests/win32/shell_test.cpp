@@ -9,7 +9,7 @@
 #include "field/texts.h"
 #include "record/best_score.h"
 #include "win32/music.h"
-#include "win32/score_files.h"
+#include "win32/score_location.h"
 #include "win32/sprite_resources.h"
 #include "win32/wide_text.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/game_state.h"
-#include "web/browser_timers.h"
+#include "web/timers.h"
 
 namespace quarvel {
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "audio/music.h"
+#include "qt/music.h"
 
 #include "support/midi_reader.h"
 #include "support/temp_folder.h"

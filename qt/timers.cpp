@@ -1,5 +1,5 @@
 // One scheduler for the eight timers, one precise Qt timer to wake it.
-#include "qt/window_timers.h"
+#include "qt/timers.h"
 
 #include <algorithm>
 

@@ -15,19 +15,20 @@
 #include "core/random.h"
 #include "field/frame.h"
 #include "field/sprites.h"
-#include "web/browser_timers.h"
-#include "web/key_router.h"
+#include "web/keys.h"
 #include "web/page.h"
-#include "web/touch_router.h"
+#include "web/paint_frame.h"
+#include "web/timers.h"
+#include "web/touch.h"
 
 namespace quarvel {
 
-class WebGame final : private GameHost, private WakeSource {
+class MainWindow final : private GameHost, private WakeSource {
 public:
-    WebGame();
-    ~WebGame() override;
-    WebGame(const WebGame&) = delete;
-    WebGame& operator=(const WebGame&) = delete;
+    MainWindow();
+    ~MainWindow() override;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
     // Sets the game up and starts listening to the page. Returns at once.
     void Start();

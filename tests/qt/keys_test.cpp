@@ -4,7 +4,7 @@
 #include <Qt>
 
 #include "core/game_state.h"
-#include "qt/key_map.h"
+#include "qt/keys.h"
 
 namespace quarvel {
 namespace {

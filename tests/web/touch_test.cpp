@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/game_state.h"
-#include "web/touch_router.h"
+#include "web/touch.h"
 
 namespace quarvel {
 namespace {

@@ -1,6 +1,6 @@
 // One wake-up at a time, aimed at the earliest due tick: between ticks the page
 // sleeps, and no tick waits for a fixed polling interval.
-#include "web/browser_timers.h"
+#include "web/timers.h"
 
 #include <algorithm>
 #include <utility>

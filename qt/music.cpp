@@ -2,7 +2,7 @@
 // renders it into a PulseAudio stream of the game's own name (or the synthesiser's
 // ALSA driver does). The synthesiser's log, ALSA's error lines and libinstpatch's GLib
 // warnings are kept off the terminal; nothing else is.
-#include "audio/music.h"
+#include "qt/music.h"
 
 #include <algorithm>
 #include <alsa/error.h>

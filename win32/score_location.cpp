@@ -1,4 +1,4 @@
-#include "win32/score_files.h"
+#include "win32/score_location.h"
 
 #include <cstdlib>
 #include <shlobj.h>

@@ -1,7 +1,7 @@
 // While the notice is open every key goes to it, and only a fresh press of Space,
 // Enter or Escape closes it; that key's repeats and release stay the notice's, so that
 // the key that closed it does not start a game.
-#include "web/key_router.h"
+#include "web/keys.h"
 
 #include "core/game_state.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/game_state.h"
-#include "web/key_router.h"
+#include "web/keys.h"
 
 namespace quarvel {
 namespace {

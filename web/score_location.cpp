@@ -3,7 +3,7 @@
 // lone surrogate) is stored again as it was. Reading and writing throw in the page
 // when the storage is disabled or full: both are caught there and read as "cannot
 // be read" or "not written", and what is stored stays as it was.
-#include "web/score_storage.h"
+#include "web/score_location.h"
 
 #include <emscripten.h>
 #include <optional>

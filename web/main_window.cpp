@@ -1,7 +1,7 @@
 // The game's set-up, its steps taken in the order the game relies on, and the page's
 // events forwarded to the rules. Everything runs on the page's one thread, from the
 // browser's event loop: a key, a pointer, a click, a resize or the timers' wake-up.
-#include "web/web_game.h"
+#include "web/main_window.h"
 
 #include <algorithm>
 #include <ctime>
@@ -14,7 +14,10 @@
 #include "core/set_up.h"
 #include "field/layout.h"
 #include "field/texts.h"
-#include "web/score_storage.h"
+#include "web/music.h"
+#include "web/pause_overlay.h"
+#include "web/score_location.h"
+#include "web/status_bar.h"
 
 namespace quarvel {
 namespace {
@@ -24,20 +27,20 @@ constexpr Pixel WindowColour = 0xffffffff;
 
 } // namespace
 
-WebGame::WebGame() : timers_(*this, [this](int id) { Tick(id); }) {}
+MainWindow::MainWindow() : timers_(*this, [this](int id) { Tick(id); }) {}
 
-WebGame::~WebGame() {
+MainWindow::~MainWindow() {
     ReleaseSprites(sprites_);
 }
 
-void WebGame::Start() {
-    // The music needs the player's first key, click or tap: page.js starts it then. The page
-    // holds the status bar; the first size event below lays it out.
+void MainWindow::Start() {
+    SetUpPage([this] { DismissNotice(); });
+    // The page holds the status bar; the first size event below lays it out.
     SetUpGame(state_, random_, *this,
               {
-                  nullptr,
+                  [] { StartMusic(); },
                   [] { return LoadStoredBest(); },
-                  [this] { SetUpPage([this] { DismissNotice(); }); },
+                  [] { CreatePauseOverlay(); },
                   [] { return static_cast<std::uint32_t>(std::time(nullptr)); },
                   [this] { LoadSprites(sprites_); },
                   nullptr,
@@ -48,7 +51,7 @@ void WebGame::Start() {
     ListenToPage();
 }
 
-void WebGame::ListenToPage() {
+void MainWindow::ListenToPage() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnKeyDownEvent);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnKeyUpEvent);
     ListenToPointers([this](PointerKind kind, int pointer, double fieldX) {
@@ -57,18 +60,18 @@ void WebGame::ListenToPage() {
     emscripten_set_resize_callback(
         EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
         [](int /*type*/, const EmscriptenUiEvent* /*event*/, void* game) -> EM_BOOL {
-            static_cast<WebGame*>(game)->WindowResized();
+            static_cast<MainWindow*>(game)->WindowResized();
             return EM_FALSE;
         });
     emscripten_set_click_callback(
         "#NoticeOk", this, EM_FALSE,
         [](int /*type*/, const EmscriptenMouseEvent* /*event*/, void* game) -> EM_BOOL {
-            static_cast<WebGame*>(game)->DismissNotice();
+            static_cast<MainWindow*>(game)->DismissNotice();
             return EM_TRUE;
         });
 }
 
-bool WebGame::KeyDown(std::string_view code, bool repeat) {
+bool MainWindow::KeyDown(std::string_view code, bool repeat) {
     const KeyOutcome outcome = keys_.Down(code, repeat, noticeOpen_);
     if (outcome.dismiss) {
         DismissNotice();
@@ -79,7 +82,7 @@ bool WebGame::KeyDown(std::string_view code, bool repeat) {
     return outcome.taken;
 }
 
-bool WebGame::KeyUp(std::string_view code) {
+bool MainWindow::KeyUp(std::string_view code) {
     const KeyOutcome outcome = keys_.Up(code, noticeOpen_);
     if (outcome.gameKey != 0) {
         OnKeyUp(state_, *this, outcome.gameKey);
@@ -87,7 +90,7 @@ bool WebGame::KeyUp(std::string_view code) {
     return outcome.taken;
 }
 
-bool WebGame::Pointer(PointerKind kind, int pointer, double fieldX) {
+bool MainWindow::Pointer(PointerKind kind, int pointer, double fieldX) {
     TouchOutcome outcome;
     switch (kind) {
     case PointerKind::Down:
@@ -108,7 +111,7 @@ bool WebGame::Pointer(PointerKind kind, int pointer, double fieldX) {
     return outcome.taken;
 }
 
-void WebGame::PressKeys(const TouchOutcome& outcome) {
+void MainWindow::PressKeys(const TouchOutcome& outcome) {
     for (std::size_t i = 0; i < outcome.count; ++i) {
         const KeyChange& change = outcome.changes[i];
         if (change.down) {
@@ -119,7 +122,7 @@ void WebGame::PressKeys(const TouchOutcome& outcome) {
     }
 }
 
-void WebGame::AimTouchWake() {
+void MainWindow::AimTouchWake() {
     if (touchTimeout_ != 0) {
         emscripten_clear_timeout(touchTimeout_);
         touchTimeout_ = 0;
@@ -130,20 +133,20 @@ void WebGame::AimTouchWake() {
     }
 }
 
-void WebGame::OnTouchWake(void* game) {
-    auto* self = static_cast<WebGame*>(game);
+void MainWindow::OnTouchWake(void* game) {
+    auto* self = static_cast<MainWindow*>(game);
     self->touchTimeout_ = 0;
     self->PressKeys(self->touches_.Wake(self->NowMs()));
     self->AimTouchWake();
 }
 
-void WebGame::WindowResized() {
+void MainWindow::WindowResized() {
     FitPageToWindow();
-    LayoutStatusParts(StatusPartEdges(FieldWidth));
+    LayoutStatusBar(StatusPartEdges(FieldWidth));
     RefreshStatus();
 }
 
-void WebGame::DismissNotice() {
+void MainWindow::DismissNotice() {
     if (!noticeOpen_) {
         return;
     }
@@ -157,22 +160,22 @@ void WebGame::DismissNotice() {
     }
 }
 
-void WebGame::Tick(int id) {
+void MainWindow::Tick(int id) {
     const std::optional<std::size_t> stopped = OnTickUntilNotice(state_, *this, id);
     if (stopped) {
         fallResumeSlot_ = stopped;
     }
 }
 
-void WebGame::StartTimer(int id, int periodMs) {
+void MainWindow::StartTimer(int id, int periodMs) {
     timers_.Start(id, periodMs);
 }
 
-void WebGame::StopTimer(int id) {
+void MainWindow::StopTimer(int id) {
     timers_.Stop(id);
 }
 
-void WebGame::ComposeFrame() {
+void MainWindow::ComposeFrame() {
     const Rect changed = quarvel::ComposeFrame(buffer_, Size{FieldWidth, FieldHeight}, WindowColour,
                                                state_, sprites_);
     if (!changed.Empty()) {
@@ -180,56 +183,56 @@ void WebGame::ComposeFrame() {
     }
 }
 
-void WebGame::RefreshStatus() {
+void MainWindow::RefreshStatus() {
     SetStatusTexts(StatusTexts(state_));
 }
 
-void WebGame::ShowPauseOverlay() {
-    quarvel::ShowPauseOverlay(true);
+void MainWindow::ShowPauseOverlay() {
+    quarvel::ShowPauseOverlay();
 }
 
-void WebGame::HidePauseOverlay() {
-    quarvel::ShowPauseOverlay(false);
+void MainWindow::HidePauseOverlay() {
+    quarvel::HidePauseOverlay();
 }
 
-void WebGame::SaveBest(std::int32_t value) {
+void MainWindow::SaveBest(std::int32_t value) {
     SaveStoredBest(value);
 }
 
-void WebGame::ShowDeathNotice() {
+void MainWindow::ShowDeathNotice() {
     noticeOpen_ = true;
     touches_.NoticeOpened();
     AimTouchWake();
     OpenNotice();
 }
 
-int WebGame::Random() {
+int MainWindow::Random() {
     return random_.Next();
 }
 
-std::int64_t WebGame::NowMs() {
+std::int64_t MainWindow::NowMs() {
     return static_cast<std::int64_t>(emscripten_performance_now());
 }
 
-void WebGame::WakeAfter(std::int64_t delayMs, BrowserTimers& /*timers*/) {
+void MainWindow::WakeAfter(std::int64_t delayMs, BrowserTimers& /*timers*/) {
     if (wakeTimeout_ != 0) {
         emscripten_clear_timeout(wakeTimeout_);
     }
     wakeTimeout_ = emscripten_set_timeout(OnWake, double(delayMs), this);
 }
 
-void WebGame::OnWake(void* game) {
-    auto* self = static_cast<WebGame*>(game);
+void MainWindow::OnWake(void* game) {
+    auto* self = static_cast<MainWindow*>(game);
     self->wakeTimeout_ = 0;
     self->timers_.Wake();
 }
 
-EM_BOOL WebGame::OnKeyDownEvent(int /*type*/, const EmscriptenKeyboardEvent* event, void* game) {
-    return static_cast<WebGame*>(game)->KeyDown(event->code, event->repeat != 0);
+EM_BOOL MainWindow::OnKeyDownEvent(int /*type*/, const EmscriptenKeyboardEvent* event, void* game) {
+    return static_cast<MainWindow*>(game)->KeyDown(event->code, event->repeat != 0);
 }
 
-EM_BOOL WebGame::OnKeyUpEvent(int /*type*/, const EmscriptenKeyboardEvent* event, void* game) {
-    return static_cast<WebGame*>(game)->KeyUp(event->code);
+EM_BOOL MainWindow::OnKeyUpEvent(int /*type*/, const EmscriptenKeyboardEvent* event, void* game) {
+    return static_cast<MainWindow*>(game)->KeyUp(event->code);
 }
 
 } // namespace quarvel

@@ -1,4 +1,4 @@
-#include "qt/key_map.h"
+#include "qt/keys.h"
 
 #include <Qt>
 

@@ -1,7 +1,7 @@
 // A side's arrow is pressed when its first walking touch begins and released when its
 // last one ends, so two fingers on one side are one key held and a finger on each
 // side is both keys held, as with the keyboard.
-#include "web/touch_router.h"
+#include "web/touch.h"
 
 #include <algorithm>
 
