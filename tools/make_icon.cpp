@@ -102,10 +102,13 @@ int main(int argc, char** argv) {
     const bool ico = output.endsWith(".ico");
     std::vector<int> sizes;
     for (const QString& size : QString::fromLocal8Bit(argv[2]).split(',')) {
-        sizes.push_back(std::clamp(size.toInt(), 0, 256));
+        sizes.push_back(size.toInt());
     }
-    const bool sizesOk = std::all_of(sizes.begin(), sizes.end(), [](int s) { return s > 0; }) &&
-                         (ico || sizes.size() == 1) && !(ico && maskable);
+    // An icon file's pictures are at most 256 pixels across.
+    const int largest = ico ? 256 : 1 << 14;
+    const bool sizesOk =
+        std::all_of(sizes.begin(), sizes.end(), [=](int s) { return s > 0 && s <= largest; }) &&
+        (ico || sizes.size() == 1) && !(ico && maskable);
     if (sprite.isNull() || !sizesOk) {
         std::fprintf(stderr, "make_icon: cannot read %s, or bad sizes %s for %s\n", argv[1],
                      argv[2], argv[3]);

@@ -427,6 +427,13 @@ else:
         if "manifest.webmanifest" in files:
             manifest = archive.extractfile(top + "/manifest.webmanifest").read().decode()
             check(re.search(r'"id"\s*:', manifest), "its manifest has an id")
+            claimed = re.findall(r'"src":\s*"([^"]+)",\s*"sizes":\s*"(\d+)x(\d+)"', manifest)
+            real = [(src, archive.extractfile(top + "/" + src).read()[16:24])
+                    for src, _, _ in claimed if src in files]
+            check(claimed and [(src, int.from_bytes(ihdr[:4], "big"), int.from_bytes(ihdr[4:], "big"))
+                               for src, ihdr in real] ==
+                  [(src, int(w), int(h)) for src, w, h in claimed],
+                  "each icon the manifest names is a PNG of the size it claims: %s" % claimed)
         if "index.html" in files:
             page = archive.extractfile(top + "/index.html").read().decode("utf-8", "replace")
             check("<title>Quarvel</title>" in page, "its index.html is the page \"Quarvel\"")
