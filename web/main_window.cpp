@@ -195,8 +195,8 @@ void MainWindow::HidePauseOverlay() {
     quarvel::HidePauseOverlay();
 }
 
-void MainWindow::SaveBest(std::int32_t value) {
-    SaveStoredBest(value);
+std::int32_t MainWindow::SaveBest(std::int32_t value) {
+    return SaveStoredBest(value);
 }
 
 void MainWindow::ShowDeathNotice() {

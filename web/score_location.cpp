@@ -75,14 +75,18 @@ std::int32_t LoadStoredBest() {
     return units ? BestInUnits(*units) : 0;
 }
 
-void SaveStoredBest(std::int32_t value) {
+std::int32_t SaveStoredBest(std::int32_t value) {
     // A text that cannot be read, or that is not the game's, stays as it is; a failed
     // write leaves the old text, which the next save changes again.
     const std::optional<std::u16string> units = StoredUnits();
-    if (const std::optional<std::u16string> changed =
-            units ? UnitsWithBest(*units, value) : std::nullopt) {
+    if (!units) {
+        return value;
+    }
+    const std::int32_t best = HigherBestInUnits(*units, value);
+    if (const std::optional<std::u16string> changed = UnitsWithBest(*units, best)) {
         WriteStorageUnits(ScoreStorageKey, changed->data(), static_cast<int>(changed->size()));
     }
+    return best;
 }
 
 } // namespace quarvel

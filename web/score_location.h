@@ -12,9 +12,10 @@ inline constexpr const char* ScoreStorageKey = "Quarvel/Score.ini";
 // The stored best score; 0 when nothing is stored or the storage cannot be read.
 std::int32_t LoadStoredBest();
 
-// Stores `value`, changing nothing else in the text, unit for unit. A full or
-// disabled storage keeps what it had, the game plays on, and the next save tries
-// again.
-void SaveStoredBest(std::int32_t value);
+// Stores the higher of `value` and the stored best, changing nothing else in the
+// text, unit for unit, and returns it: the game's best from then on. Other tabs of the
+// game share the storage, and none lowers the best another saved. A full or disabled
+// storage keeps what it had, the game plays on, and the next save tries again.
+std::int32_t SaveStoredBest(std::int32_t value);
 
 } // namespace quarvel
