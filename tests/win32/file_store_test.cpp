@@ -76,6 +76,48 @@ TEST(WindowsScoreFile, EachShapeReadsAndOnlyTheValueChanges) {
     }
 }
 
+// Another copy of the game may have saved a higher best: a save keeps it and gives it
+// back, from a file the game may read but not replace too; a file it cannot read holds
+// none.
+TEST(WindowsScoreFile, ASaveKeepsTheHigherBestItReads) {
+    struct Case {
+        const char* what;
+        std::string before;
+        DWORD attributes;
+        bool held;
+        std::int32_t saved;
+        std::int32_t kept;
+        std::string after;
+    };
+    const std::string higher = Utf16File(u"[RankScore]\r\nScore=16\r\n");
+    const Case cases[] = {
+        {"file higher, in UTF-16", higher, FILE_ATTRIBUTE_NORMAL, false, 12, 16, higher},
+        {"file lower", "[RankScore]\r\nScore=12\r\n", FILE_ATTRIBUTE_NORMAL, false, 16, 16,
+         "[RankScore]\r\nScore=16\r\n"},
+        {"both negative", "[RankScore]\r\nScore=-5\r\n", FILE_ATTRIBUTE_NORMAL, false, -3, -3,
+         "[RankScore]\r\nScore=-3\r\n"},
+        {"read-only, higher", higher, FILE_ATTRIBUTE_READONLY, false, 12, 16, higher},
+        {"held by another program", higher, FILE_ATTRIBUTE_NORMAL, true, -3, -3, higher},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const fs::path file = folder / L"Score.ini";
+        WriteBytes(file, c.before);
+        ASSERT_TRUE(::SetFileAttributesW(file.c_str(), c.attributes));
+        const HANDLE held =
+            c.held ? ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                   : INVALID_HANDLE_VALUE;
+        EXPECT_EQ(SaveBest(file, c.saved), c.kept);
+        if (held != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(held);
+        }
+        ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(ReadBytes(file), c.after);
+    }
+}
+
 TEST(WindowsScoreFile, MissingFileReadsZeroAndIsMadeWithItsFolders) {
     TempFolder folder;
     const fs::path file = folder / L"Local" / L"Quarvel" / L"Score.ini";
