@@ -46,11 +46,14 @@ TEST(BestScoreFile, EachShapeReadsAndIsRewrittenByteForByte) {
         WriteBytes(file, c.before);
         EXPECT_EQ(LoadBest(file), c.read) << c.what;
         const std::int32_t kept = SaveBest(file, 42);
-        // A file that holds more (a huge number) keeps it, written as decimal.
-        EXPECT_EQ(kept, std::max(c.read, 42)) << c.what;
-        EXPECT_EQ(ReadBytes(file), c.read > 42 ? *TextWithBest(c.before, kept) : c.afterSaving42)
+        // A file that holds more (a huge number) keeps it, written as decimal; one that
+        // is left as it was holds no best for the game.
+        EXPECT_EQ(kept, c.afterSaving42 ? std::max(c.read, 42) : 42) << c.what;
+        EXPECT_EQ(ReadBytes(file), !c.afterSaving42 ? c.before
+                                   : c.read > 42    ? *TextWithBest(c.before, kept)
+                                                    : *c.afterSaving42)
             << c.what;
-        EXPECT_EQ(LoadBest(file), kept) << c.what;
+        EXPECT_EQ(LoadBest(file), c.afterSaving42 ? kept : c.read) << c.what;
     }
 }
 
@@ -67,11 +70,13 @@ TEST(BestScoreFile, AfterAnySaveTheFileReadsTheBestKeptAndTheSameSaveIsWrittenAg
             const fs::path file = folder / "Score.ini";
             WriteBytes(file, c.before);
             const std::int32_t kept = SaveBest(file, value);
-            EXPECT_EQ(LoadBest(file), kept) << c.what << ", saved " << value;
+            EXPECT_EQ(LoadBest(file), c.afterSaving42 ? kept : c.read)
+                << c.what << ", saved " << value;
             const std::string bytes = ReadBytes(file);
             const ino_t inode = InodeOf(file);
             EXPECT_EQ(SaveBest(file, value), kept) << c.what << ", saved " << value << " again";
-            EXPECT_NE(InodeOf(file), inode) << c.what << ", saved " << value << " again";
+            EXPECT_EQ(InodeOf(file) != inode, c.afterSaving42.has_value())
+                << c.what << ", saved " << value << " again: replaced or left alone";
             EXPECT_EQ(ReadBytes(file), bytes) << c.what << ", saved " << value << " again";
         }
     }
@@ -185,6 +190,26 @@ std::size_t EntriesIn(const fs::path& folder) {
 
 const std::string Stored = "[Other]\nKeep=this line\n[RankScore]\nScore=11\n";
 constexpr uid_t Nobody = 65534;
+
+// The game reads the umask once, at its start, while it has one thread: later saves
+// make new files under that one and leave the umask as it is.
+TEST(BestScoreFile, NewFileFollowsTheUmaskReadAtTheStart) {
+    TempFolder folder;
+    const fs::path file = folder / "Score.ini";
+    const int status = InChild(
+        [&] {
+            ::umask(027);
+            RememberUmask();
+            if (::umask(077) != 027) {
+                ::_exit(1);
+            }
+            SaveBest(file, 3);
+            ::_exit(fs::status(file).permissions() == fs::perms(0640) ? 0 : 2);
+        },
+        false);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(file), "[RankScore]\nScore=3\n");
+}
 
 TEST(BestScoreFile, ReadOnlyFileIsLeftAsItWas) {
     TempFolder folder;
@@ -353,6 +378,42 @@ TEST(BestScoreFile, AnythingButARegularFileReadsZeroIsNeverWrittenAndNeverBlocks
     }
 }
 
+// Another copy of the game may have saved, or the player may have put something
+// there, between the reading and the replacing.
+TEST(BestScoreFile, WhatCameInItsPlaceSinceItWasReadIsLeftAlone) {
+    TempFolder folder;
+    const fs::path file = folder / "Score.ini";
+    const StoredFile missing = ReadStoredFile(file);
+    ASSERT_EQ(missing.state, FileState::Missing);
+    WriteBytes(file, "[RankScore]\nScore=9\n");
+    EXPECT_FALSE(ReplaceStoredFile(file, missing, "[RankScore]\nScore=1\n"));
+    EXPECT_EQ(ReadBytes(file), "[RankScore]\nScore=9\n");
+
+    const StoredFile regular = ReadStoredFile(file);
+    ASSERT_EQ(regular.state, FileState::Regular);
+    fs::remove(file);
+    EXPECT_FALSE(ReplaceStoredFile(file, regular, "[RankScore]\nScore=1\n"));
+    EXPECT_EQ(EntriesIn(folder.Path()), 0u);
+
+    fs::create_directory(file);
+    EXPECT_FALSE(ReplaceStoredFile(file, regular, "[RankScore]\nScore=1\n"));
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+    EXPECT_EQ(EntriesIn(file), 0u);
+}
+
+TEST(BestScoreFile, AnUnusableFileIsNeverReplaced) {
+    TempFolder folder;
+    const fs::path file = folder / "Score.ini";
+    const std::string large(MaxScoreFileBytes + 1, ';');
+    WriteBytes(file, large);
+    const StoredFile stored = ReadStoredFile(file);
+    ASSERT_EQ(stored.state, FileState::Unusable);
+    EXPECT_FALSE(ReplaceStoredFile(file, stored, "[RankScore]\nScore=1\n"));
+    EXPECT_TRUE(ReadBytes(file) == large);
+    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+}
+
 TEST(BestScoreFile, FileOverTheSizeLimitReadsZeroAndIsLeftAlone) {
     // The key comes first, so that only the size can keep it from being read.
     const auto sized = [](std::size_t size, int value) {
@@ -509,9 +570,15 @@ std::string WithScore(int value) {
     return "[Other]\nKeep=this line\n[RankScore]\nScore=" + std::to_string(value) + "\n";
 }
 
+// A temporary named as the game names them: the prefix and six letters or digits.
 std::string TemporaryName(int index) {
-    return ".Score.ini.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(index);
+    const std::string digits = std::to_string(100000 + index);
+    return ".Score.ini.tmp-T" + digits.substr(digits.size() - 5);
 }
+
+// Names beside the file that start like a temporary's but are not the game's.
+const char* const NotTemporaries[] = {".Score.ini.tmp-notes", ".Score.ini.tmp-1234-5",
+                                      ".Score.ini.tmp-abcdefg"};
 
 TEST(BestScoreFile, StaleTemporariesNeverCostASaveAndAreRemoved) {
     constexpr int Names = 1024;
@@ -531,6 +598,9 @@ TEST(BestScoreFile, StaleTemporariesNeverCostASaveAndAreRemoved) {
         TempFolder folder;
         const fs::path file = folder / "Score.ini";
         WriteBytes(file, Stored);
+        for (const char* name : NotTemporaries) {
+            WriteBytes(folder / name, "the player's");
+        }
         std::vector<int> heldFiles;
         for (int i = 0; i < Names; ++i) {
             const fs::path name = folder / TemporaryName(i);
@@ -549,8 +619,12 @@ TEST(BestScoreFile, StaleTemporariesNeverCostASaveAndAreRemoved) {
         SaveBest(file, 12345);
         EXPECT_EQ(ReadBytes(file), WithScore(12345)) << c.what;
         EXPECT_EQ(EntriesIn(folder.Path()),
-                  static_cast<std::size_t>(1 + c.folders + c.held + c.others))
+                  1 + std::size(NotTemporaries) +
+                      static_cast<std::size_t>(c.folders + c.held + c.others))
             << c.what;
+        for (const char* name : NotTemporaries) {
+            EXPECT_EQ(ReadBytes(folder / name), "the player's") << c.what << ": " << name;
+        }
         for (const int fd : heldFiles) {
             ::close(fd);
         }
