@@ -82,8 +82,8 @@ class Game:
         check(self.window is not None, "a window titled Quarvel appears")
         self.desk.focus(self.window)
 
-    def probe(self, what):
-        result = subprocess.run(["wine", self.args.probe, what], env=self.env,
+    def probe(self, *what):
+        result = subprocess.run(["wine", self.args.probe, *what], env=self.env,
                                 capture_output=True)
         if result.returncode != 0:
             return None
