@@ -113,16 +113,58 @@ quarvel_install_packages() {
     fi
 }
 
+# quarvel_configure DIR [cmake options...]: configures DIR with these options. CMake
+# keeps in its cache every option it is not given again, so a folder configured before
+# with other options is configured afresh (cmake --fresh), saying so: it gets today's
+# options and only those.
+quarvel_configure() {
+    local dir=$1
+    shift
+    local stamp=$dir/quarvel-options.txt
+    local options
+    options=$(printf '%s\n' "$@")
+    local fresh=()
+    if [ -f "$dir/CMakeCache.txt" ] && [ "$(cat "$stamp" 2>/dev/null)" != "$options" ]; then
+        echo "quarvel: ${dir#"$QUARVEL_ROOT"/} was configured with other options:" \
+            "configuring it afresh"
+        fresh=(--fresh)
+    fi
+    local generator=()
+    if { [ ! -f "$dir/CMakeCache.txt" ] || [ ${#fresh[@]} -gt 0 ]; } &&
+        command -v ninja >/dev/null 2>&1; then
+        generator=(-G Ninja)
+    fi
+    rm -f "$stamp"
+    cmake -S "$QUARVEL_ROOT" -B "$dir" "${fresh[@]}" "${generator[@]}" "$@" || return
+    printf '%s\n' "$options" >"$stamp"
+}
+
 # quarvel_build DIR [cmake options...]
 quarvel_build() {
     local dir=$1
     shift
-    local generator=()
-    if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null 2>&1; then
-        generator=(-G Ninja)
-    fi
-    cmake -S "$QUARVEL_ROOT" -B "$dir" "${generator[@]}" "$@"
+    quarvel_configure "$dir" "$@" || return
     cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# quarvel_configure_windows x86|x64: the Windows build of that architecture in
+# build/windows-ARCH, configured the same for ./release and the Windows part of ./test,
+# which share it.
+quarvel_configure_windows() {
+    local triple=i686
+    [ "$1" = x64 ] && triple=x86_64
+    quarvel_configure "$QUARVEL_ROOT/build/windows-$1" \
+        -DCMAKE_TOOLCHAIN_FILE="$QUARVEL_ROOT/cmake/toolchain-mingw-$triple.cmake" \
+        -DQUARVEL_FRONTEND=win32 -DCMAKE_BUILD_TYPE=Release -DQUARVEL_WERROR=ON
+}
+
+# quarvel_enable_i386: the 32-bit Wine is an i386 package, which Debian installs only
+# with that architecture on.
+quarvel_enable_i386() {
+    if command -v dpkg >/dev/null 2>&1 && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        echo "quarvel: enabling the i386 architecture for the 32-bit Wine (dpkg --add-architecture i386)"
+        if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture i386; else sudo dpkg --add-architecture i386; fi
+    fi
 }
 
 # quarvel_build_web DIR [cmake options...]: the browser version, with Emscripten.

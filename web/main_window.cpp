@@ -69,6 +69,9 @@ void MainWindow::ListenToPage() {
             static_cast<MainWindow*>(game)->DismissNotice();
             return EM_TRUE;
         });
+    // A higher best saved in another tab is this game's from then on, shown at the
+    // next refresh of the status bar.
+    ListenToStoredBest([this] { state_.best = HigherStoredBest(state_.best); });
 }
 
 bool MainWindow::KeyDown(std::string_view code, bool repeat) {
@@ -195,8 +198,8 @@ void MainWindow::HidePauseOverlay() {
     quarvel::HidePauseOverlay();
 }
 
-void MainWindow::SaveBest(std::int32_t value) {
-    SaveStoredBest(value);
+std::int32_t MainWindow::SaveBest(std::int32_t value) {
+    return SaveStoredBest(value);
 }
 
 void MainWindow::ShowDeathNotice() {

@@ -492,6 +492,28 @@ TEST_F(Window, DeathNoticeIsModalKeepsTheFieldMovingAndTakesTheKeys) {
     }
 }
 
+TEST_F(Window, AHitKeepsTheHigherBestAnotherGameSavedAndTheNextRefreshShowsIt) {
+    Make();
+    Key(Qt::Key_Space);
+    testing::WriteBytes(ScoreFile(), "[RankScore]\nScore=16\n");
+    std::string saved;
+    std::int32_t bestAtNotice = 0;
+    WhenNoticeOpens([&](QMessageBox* notice) {
+        saved = testing::ReadBytes(ScoreFile());
+        bestAtNotice = window->State().best;
+        notice->buttons().front()->click();
+    });
+    DropOnThePlayer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.empty(); }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(saved, "[RankScore]\nScore=16\n") << "the game's lower best, 7, is not written";
+    EXPECT_EQ(bestAtNotice, 16);
+    EXPECT_EQ(Status()->PartText(0), QString::fromUtf8("최고점수: 7 "))
+        << "the status bar changes at its next refresh";
+    Key(Qt::Key_Space);
+    EXPECT_EQ(Status()->PartText(0), QString::fromUtf8("최고점수: 16 "));
+}
+
 TEST_F(Window, AutoRepeatedPressesCountAndAutoRepeatedReleasesDoNot) {
     Make();
     Key(Qt::Key_Space);

@@ -84,6 +84,40 @@ TEST(ScoreText, TextsOverTheSizeLimitAreNeitherReadNorGrown) {
     EXPECT_EQ(TextWithBest(nearlyFull, 5), std::nullopt) << "would grow past the limit";
 }
 
+// What a save keeps in a text that another game may have saved into: the higher best,
+// compared as numbers, where the text holds one; in the browser's string the same.
+TEST(ScoreText, TheHigherOfTheTextsBestAndTheGamesIsKept) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::int32_t value;
+        std::int32_t higher;
+    };
+    const Case cases[] = {
+        {"text higher", "[RankScore]\nScore=16\n", 12, 16},
+        {"text lower", "[RankScore]\r\nScore=12\r\n", 16, 16},
+        {"equal", "[RankScore]\nScore=16\n", 16, 16},
+        {"both negative, the text higher", "[RankScore]\nScore=-3\n", -5, -3},
+        {"both negative, the game higher", "[RankScore]\nScore=-5\n", -3, -3},
+        {"the text's limit", "[RankScore]\nScore=99999999999\n", INT32_MIN, INT32_MAX},
+        {"negative under an empty value", "[RankScore]\nScore=\n", -3, 0},
+        {"quoted, the text higher", "[RankScore]\nScore='20'\n", 12, 20},
+        {"negative under empty quotes", "[RankScore]\nScore=\"\"\n", -3, 0},
+        {"negative, nothing stored", "", -3, -3},
+        {"negative, the key only in another section", "[Other]\nScore=5\n", -3, -3},
+        {"negative, the key missing from its section", "[RankScore]\nName=Kim\n", -3, -3},
+        {"over the size limit", "[RankScore]\nScore=50\n" + std::string(MaxScoreFileBytes, ';'), 7,
+         7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HigherBest(c.text, c.value), c.higher) << c.what;
+        EXPECT_EQ(HigherBestInUnits(TextToUnits(c.text), c.value), c.higher) << c.what << ", units";
+    }
+    const std::string oddLength = Utf16File(u"[RankScore]\r\nScore=50\r\n") + "\n";
+    EXPECT_EQ(HigherBest(oddLength, -3), -3) << "a file that is not whole units holds none";
+    EXPECT_EQ(HigherBest(Utf16File(u"[RankScore]\r\nScore=50\r\n", false), -3), 50);
+}
+
 TEST(ScoreText, EveryUtf16UnitComesBackAsItWasAndOnlyAsciiReadsAsAscii) {
     for (unsigned unit = 0; unit <= 0xFFFF; ++unit) {
         const std::u16string units = u"=" + std::u16string(1, static_cast<char16_t>(unit)) + u"\n";

@@ -22,8 +22,6 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY LINK_OPTIONS
 #   emulation does not lock.
 # - TemporaryHasTheKeptMode..., TemporaryIsCreatedOpen...: they watch the folder
 #   with inotify and fanotify, which are Linux's own and missing here.
-# - CommittedBitmapsAreWhatTheTextSourcesMake: it compares with the bitmaps the tools
-#   make from the text sources, and a cross build does not run its tools.
 file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake [[
 set(CTEST_CUSTOM_TESTS_IGNORE
     BestScoreFile.NewFileFollowsTheUmask
@@ -33,6 +31,5 @@ set(CTEST_CUSTOM_TESTS_IGNORE
     BestScoreFile.StaleTemporariesNeverCostASaveAndAreRemoved
     BestScoreFile.TemporaryHasTheKeptModeBeforeAnyContent
     BestScoreFile.TemporaryIsCreatedOpenToTheOwnerOnly
-    SpriteFiles.CommittedBitmapsAreWhatTheTextSourcesMake
 )
 ]])

@@ -1,6 +1,7 @@
 // The best-score file on a Windows disk: the exact bytes after a write, UTF-16 files
 // and paths, files the game must leave alone or must not wait for, and writers killed
 // at any moment.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ using testing::FileCase;
 using testing::FileCases;
 using testing::ReadBytes;
 using testing::TempFolder;
+using testing::Utf16File;
 using testing::WriteBytes;
 
 std::set<std::wstring> NamesIn(const fs::path& folder) {
@@ -42,10 +44,57 @@ TEST(WindowsScoreFile, EachShapeReadsAndOnlyTheValueChanges) {
         const fs::path file = folder / L"Score.ini";
         WriteBytes(file, shape.before);
         EXPECT_EQ(LoadBest(file), shape.read);
-        SaveBest(file, 42);
-        EXPECT_EQ(ReadBytes(file), shape.afterSaving42.value_or(shape.before));
-        EXPECT_EQ(LoadBest(file), shape.afterSaving42 ? 42 : shape.read);
+        const std::int32_t kept = SaveBest(file, 42);
+        // A file that holds more (a huge number) keeps it, written as decimal; one that
+        // is left as it was holds no best for the game.
+        EXPECT_EQ(kept, shape.afterSaving42 ? std::max(shape.read, 42) : 42);
+        EXPECT_EQ(ReadBytes(file), !shape.afterSaving42 ? shape.before
+                                   : shape.read > 42    ? *TextWithBest(shape.before, kept)
+                                                        : *shape.afterSaving42);
+        EXPECT_EQ(LoadBest(file), shape.afterSaving42 ? kept : shape.read);
         EXPECT_EQ(NamesIn(folder.Path()), std::set<std::wstring>{L"Score.ini"});
+    }
+}
+
+// Another copy of the game may have saved a higher best: a save keeps it and gives it
+// back, from a file the game may read but not replace too; a file it cannot read holds
+// none.
+TEST(WindowsScoreFile, ASaveKeepsTheHigherBestItReads) {
+    struct Case {
+        const char* what;
+        std::string before;
+        DWORD attributes;
+        bool held;
+        std::int32_t saved;
+        std::int32_t kept;
+        std::string after;
+    };
+    const std::string higher = Utf16File(u"[RankScore]\r\nScore=16\r\n");
+    const Case cases[] = {
+        {"file higher, in UTF-16", higher, FILE_ATTRIBUTE_NORMAL, false, 12, 16, higher},
+        {"file lower", "[RankScore]\r\nScore=12\r\n", FILE_ATTRIBUTE_NORMAL, false, 16, 16,
+         "[RankScore]\r\nScore=16\r\n"},
+        {"both negative", "[RankScore]\r\nScore=-5\r\n", FILE_ATTRIBUTE_NORMAL, false, -3, -3,
+         "[RankScore]\r\nScore=-3\r\n"},
+        {"read-only, higher", higher, FILE_ATTRIBUTE_READONLY, false, 12, 16, higher},
+        {"held by another program", higher, FILE_ATTRIBUTE_NORMAL, true, -3, -3, higher},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const fs::path file = folder / L"Score.ini";
+        WriteBytes(file, c.before);
+        ASSERT_TRUE(::SetFileAttributesW(file.c_str(), c.attributes));
+        const HANDLE held =
+            c.held ? ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                   : INVALID_HANDLE_VALUE;
+        EXPECT_EQ(SaveBest(file, c.saved), c.kept);
+        if (held != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(held);
+        }
+        ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(ReadBytes(file), c.after);
     }
 }
 
