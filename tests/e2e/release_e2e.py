@@ -356,7 +356,7 @@ def check_page_policy(folder):
               "nosniff")
         chromium = shutil.which("chromium") or shutil.which("chromium-browser")
         if chromium is None:
-            print("skip - no Chromium here (scripts/packages/web): the page is not played")
+            print("skip - no Chromium here (scripts/packages/web-test): the page is not played")
             return
         browser = web_devtools.Chromium(chromium)
         browser.call("Page.addScriptToEvaluateOnNewDocument", source=LISTEN_FOR_VIOLATIONS)
