@@ -20,7 +20,7 @@ public:
     void RefreshStatus() override {}
     void ShowPauseOverlay() override {}
     void HidePauseOverlay() override {}
-    void SaveBest(std::int32_t) override {}
+    std::int32_t SaveBest(std::int32_t value) override { return value; }
     void ShowDeathNotice() override {}
     int Random() override { return random.Next(); }
     RandomSource random;

@@ -7,6 +7,11 @@
 set(QUARVEL_MAINTAINER "The Quarvel developers <quarvel@quarvel.invalid>" CACHE STRING
     "Maintainer of the Debian package, as \"Name <address>\"")
 
+# The game links only the system's libraries: its installed binary has no RUNPATH (the
+# $ORIGIN ones of qt_standard_project_setup() would have /usr/games searched for
+# libraries first), as a binary in a distribution's package has none.
+set_target_properties(quarvel PROPERTIES INSTALL_RPATH "")
+
 # The version lives in project(VERSION); the metainfo's newest release must name it,
 # and its date is the release date.
 set(metainfo_file ${PROJECT_SOURCE_DIR}/resources/org.quarvel.Quarvel.metainfo.xml)
@@ -137,13 +142,17 @@ file(WRITE ${QUARVEL_PACKAGE_CHECK}
     "if(${QUARVEL_SANITIZE})\n"
     "    message(FATAL_ERROR \"The Debian package is made from a build without sanitizers\")\n"
     "endif()\n"
-    # Debian's hardening flags, as dpkg-buildflags gives them (./release passes them on).
+    # Debian's hardening flags, as dpkg-buildflags gives them, and Debian 13's defaults
+    # beyond Debian 12's (./release passes them on).
     "if(NOT \"${CMAKE_CXX_FLAGS}\" MATCHES \"-D_FORTIFY_SOURCE=\" OR\n"
     "   NOT \"${CMAKE_CXX_FLAGS}\" MATCHES \"-fstack-protector-strong\" OR\n"
-    "   NOT \"${CMAKE_EXE_LINKER_FLAGS}\" MATCHES \"-z,relro\")\n"
+    "   NOT \"${CMAKE_CXX_FLAGS}\" MATCHES \"-fstack-clash-protection\" OR\n"
+    "   NOT \"${CMAKE_CXX_FLAGS}\" MATCHES \"-fcf-protection\" OR\n"
+    "   NOT \"${CMAKE_EXE_LINKER_FLAGS}\" MATCHES \"-z,relro\" OR\n"
+    "   NOT \"${CMAKE_EXE_LINKER_FLAGS}\" MATCHES \"-z,now\")\n"
     "    message(FATAL_ERROR \"The Debian package needs a build with Debian's hardening \"\n"
-    "        \"flags: CMAKE_CXX_FLAGS and CMAKE_EXE_LINKER_FLAGS from dpkg-buildflags, as \"\n"
-    "        \"./release gives them\")\n"
+    "        \"flags: CMAKE_CXX_FLAGS and CMAKE_EXE_LINKER_FLAGS from dpkg-buildflags with \"\n"
+    "        \"-fstack-clash-protection -fcf-protection, as ./release gives them\")\n"
     "endif()\n")
 set(CPACK_PRE_BUILD_SCRIPTS ${QUARVEL_PACKAGE_CHECK})
 

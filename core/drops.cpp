@@ -22,7 +22,9 @@ void RunHitSequence(GameState& state, GameHost& host) {
     state.running = 0;
     state.rightHeld = 0;
     state.leftHeld = 0;
-    host.SaveBest(state.best);
+    // A higher best that another copy of the game saved is this game's from now on,
+    // shown at the next refresh of the status bar.
+    state.best = host.SaveBest(state.best);
     host.ShowDeathNotice();
 }
 

@@ -18,8 +18,13 @@ public:
     virtual void RefreshStatus() = 0;
     virtual void ShowPauseOverlay() = 0;
     virtual void HidePauseOverlay() = 0;
-    virtual void SaveBest(std::int32_t value) = 0;
-    // Modal: returns when the player has dismissed the notice.
+    // Stores the best score and gives the game's best from then on: `value`, or a
+    // higher one that another copy of the game has stored meanwhile.
+    virtual std::int32_t SaveBest(std::int32_t value) = 0;
+    // A modal notice returns when the player has dismissed it. One that cannot block
+    // (the browser's) returns at once: its front end ticks with OnTickUntilNotice,
+    // whose fall pass stops right after this call, and resumes the pass with
+    // ResumeFallStep when the notice closes.
     virtual void ShowDeathNotice() = 0;
     // The next value of the seeded generator, 0..32767.
     virtual int Random() = 0;

@@ -25,7 +25,10 @@ public:
     void RefreshStatus() override { showed_ = true; }
     void ShowPauseOverlay() override { showed_ = true; }
     void HidePauseOverlay() override { showed_ = true; }
-    void SaveBest(std::int32_t /*value*/) override { showed_ = true; }
+    std::int32_t SaveBest(std::int32_t value) override {
+        showed_ = true;
+        return value;
+    }
     void ShowDeathNotice() override { showed_ = true; }
     int Random() override { return random_.Next(); }
 

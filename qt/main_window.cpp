@@ -223,8 +223,8 @@ void MainWindow::HidePauseOverlay() {
     overlay_->hide();
 }
 
-void MainWindow::SaveBest(std::int32_t value) {
-    quarvel::SaveBest(services_.scoreFile, value);
+std::int32_t MainWindow::SaveBest(std::int32_t value) {
+    return quarvel::SaveBest(services_.scoreFile, value);
 }
 
 namespace {

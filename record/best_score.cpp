@@ -3,6 +3,7 @@
 // text_encoding.
 #include "record/best_score.h"
 
+#include <algorithm>
 #include <string>
 
 #include "record/file_store.h"
@@ -20,6 +21,30 @@ std::optional<DecodedFile> DecodedScoreFile(std::string_view bytes) {
     return bytes.size() > MaxScoreFileBytes ? std::nullopt : DecodeFile(bytes);
 }
 
+// The value of the key, when the text holds it: only adding the key, never replacing
+// its value, makes the text longer.
+std::optional<std::int32_t> HeldBest(std::string_view text) {
+    if (WithIniValue(text, Section, Key, "").size() > text.size()) {
+        return std::nullopt;
+    }
+    return ReadIniInt(text, Section, Key);
+}
+
+// The best the bytes hold, or nothing when they are no best-score file or have none.
+std::optional<std::int32_t> BestOf(std::string_view bytes) {
+    const std::optional<DecodedFile> decoded = DecodedScoreFile(bytes);
+    return decoded ? HeldBest(decoded->text) : std::nullopt;
+}
+
+std::optional<std::int32_t> BestOfUnits(std::u16string_view units) {
+    const std::string text = UnitsToText(units);
+    return text.size() > MaxScoreFileBytes ? std::nullopt : HeldBest(text);
+}
+
+std::int32_t Higher(std::optional<std::int32_t> stored, std::int32_t value) {
+    return stored ? std::max(*stored, value) : value;
+}
+
 // The text with `value` stored. It is written at every save, changed or not, so
 // that each save also clears what a killed one left beside the file.
 std::string WithBest(std::string_view text, std::int32_t value) {
@@ -29,8 +54,11 @@ std::string WithBest(std::string_view text, std::int32_t value) {
 } // namespace
 
 std::int32_t BestInText(std::string_view bytes) {
-    const std::optional<DecodedFile> decoded = DecodedScoreFile(bytes);
-    return decoded ? ReadIniInt(decoded->text, Section, Key) : 0;
+    return BestOf(bytes).value_or(0);
+}
+
+std::int32_t HigherBest(std::string_view bytes, std::int32_t value) {
+    return Higher(BestOf(bytes), value);
 }
 
 std::optional<std::string> TextWithBest(std::string_view bytes, std::int32_t value) {
@@ -45,8 +73,11 @@ std::optional<std::string> TextWithBest(std::string_view bytes, std::int32_t val
 }
 
 std::int32_t BestInUnits(std::u16string_view units) {
-    const std::string text = UnitsToText(units);
-    return text.size() > MaxScoreFileBytes ? 0 : ReadIniInt(text, Section, Key);
+    return BestOfUnits(units).value_or(0);
+}
+
+std::int32_t HigherBestInUnits(std::u16string_view units, std::int32_t value) {
+    return Higher(BestOfUnits(units), value);
 }
 
 std::optional<std::u16string> UnitsWithBest(std::u16string_view units, std::int32_t value) {
@@ -64,15 +95,20 @@ std::int32_t LoadBest(const std::filesystem::path& file) {
     return stored.state == FileState::Regular ? BestInText(stored.text) : 0;
 }
 
-void SaveBest(const std::filesystem::path& file, std::int32_t value) {
+std::int32_t SaveBest(const std::filesystem::path& file, std::int32_t value) {
     const StoredFile stored = ReadStoredFile(file);
+    // Another game may have saved a higher best since this one started: that one is
+    // kept, and becomes this game's.
+    const std::int32_t best =
+        stored.state == FileState::Regular ? HigherBest(stored.text, value) : value;
     if (stored.state == FileState::Unusable ||
         (stored.state == FileState::Regular && !stored.writable)) {
-        return;
+        return best;
     }
-    if (const std::optional<std::string> text = TextWithBest(stored.text, value)) {
+    if (const std::optional<std::string> text = TextWithBest(stored.text, best)) {
         ReplaceStoredFile(file, stored, *text);
     }
+    return best;
 }
 
 } // namespace quarvel

@@ -35,4 +35,11 @@ StoredFile ReadStoredFile(const std::filesystem::path& file);
 bool ReplaceStoredFile(const std::filesystem::path& file, const StoredFile& was,
                        std::string_view text);
 
+#ifndef _WIN32
+// Reads the umask that new files are made under. Reading it means setting it for a
+// moment for every thread, so main calls this while it is the process's one thread;
+// until then each save reads it itself.
+void RememberUmask();
+#endif
+
 } // namespace quarvel

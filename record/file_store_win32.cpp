@@ -41,15 +41,10 @@ private:
 // neither waits for nor stops another copy of itself.
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-bool IsMissing(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-// The file itself, never what a link leads to.
-HANDLE OpenForReading(const fs::path& file) {
-    return ::CreateFileW(file.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-}
+// The attributes a replaced file keeps; the read-only one is never set on a file
+// that is replaced, and the others describe its contents or a directory.
+constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // A disk file that is no link, no folder and no larger than MaxScoreFileBytes.
 bool IsUsable(HANDLE file) {
@@ -58,43 +53,6 @@ bool IsUsable(HANDLE file) {
            (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
                0 &&
            info.nFileSizeHigh == 0 && info.nFileSizeLow <= MaxScoreFileBytes;
-}
-
-FileState StateOf(const fs::path& file) {
-    Handle handle(OpenForReading(file));
-    if (!handle.Valid()) {
-        return IsMissing(::GetLastError()) ? FileState::Missing : FileState::Unusable;
-    }
-    return IsUsable(handle.Get()) ? FileState::Regular : FileState::Unusable;
-}
-
-bool ReadWhole(HANDLE file, std::string& text) {
-    char buffer[4096];
-    for (;;) {
-        DWORD got = 0;
-        if (!::ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        text.append(buffer, got);
-        if (text.size() > MaxScoreFileBytes) {
-            return false; // it grew while being read
-        }
-    }
-}
-
-bool WriteAll(HANDLE file, std::string_view text) {
-    while (!text.empty()) {
-        DWORD wrote = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 20));
-        if (!::WriteFile(file, text.data(), chunk, &wrote, nullptr) || wrote == 0) {
-            return false;
-        }
-        text.remove_prefix(wrote);
-    }
-    return true;
 }
 
 fs::path FolderOf(const fs::path& file) {
@@ -135,13 +93,10 @@ void RemoveStaleTemporaries(const fs::path& file) {
         if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
                 0 &&
             IsTemporaryName(found.cFileName, prefix)) {
-            const fs::path stale = FolderOf(file) / found.cFileName;
-            const HANDLE alone =
-                ::CreateFileW(stale.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-            if (alone != INVALID_HANDLE_VALUE) {
-                ::CloseHandle(alone); // and so it goes
-            }
+            // Deleted as it closes, at the end of this block.
+            const Handle alone(::CreateFileW(
+                (FolderOf(file) / found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         }
     } while (::FindNextFileW(listing, &found));
     ::FindClose(listing);
@@ -152,9 +107,9 @@ void RemoveStaleTemporaries(const fs::path& file) {
 HANDLE CreateTemporaryBeside(const fs::path& file, fs::path& temporary) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::wstring name = TemporaryPrefix(file) + std::to_wstring(::GetCurrentProcessId()) +
-                                  L"-" + std::to_wstring(counter++);
-        temporary = FolderOf(file) / name;
+        temporary =
+            FolderOf(file) / (TemporaryPrefix(file) + std::to_wstring(::GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(counter++));
         const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) {
@@ -164,32 +119,32 @@ HANDLE CreateTemporaryBeside(const fs::path& file, fs::path& temporary) {
     return INVALID_HANDLE_VALUE;
 }
 
-// The attributes a replaced file keeps; the read-only one is never set on a file
-// that is replaced, and the others describe its contents or a directory.
-constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
 } // namespace
 
 StoredFile ReadStoredFile(const fs::path& file) {
-    StoredFile stored;
-    Handle handle(OpenForReading(file));
+    // The file itself, never what a link leads to.
+    const Handle handle(::CreateFileW(file.c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
     if (!handle.Valid()) {
-        stored.state = IsMissing(::GetLastError()) ? FileState::Missing : FileState::Unusable;
-        return stored;
+        const DWORD error = ::GetLastError();
+        const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return StoredFile{missing ? FileState::Missing : FileState::Unusable, {}, false, 0};
     }
-    std::string text;
-    if (!IsUsable(handle.Get()) || !ReadWhole(handle.Get(), text)) {
-        stored.state = FileState::Unusable;
-        return stored;
+    // One read past the limit tells a file that grew since it was looked at.
+    std::string text(MaxScoreFileBytes + 1, '\0');
+    DWORD got = 0;
+    if (!IsUsable(handle.Get()) ||
+        !::ReadFile(handle.Get(), text.data(), static_cast<DWORD>(text.size()), &got, nullptr) ||
+        got > MaxScoreFileBytes) {
+        return StoredFile{FileState::Unusable, {}, false, 0};
     }
-    stored.state = FileState::Regular;
-    stored.text = std::move(text);
+    text.resize(got);
     const DWORD attributes = ::GetFileAttributesW(file.c_str());
-    stored.mode = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & KeptAttributes;
-    stored.writable =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-    return stored;
+    const bool known = attributes != INVALID_FILE_ATTRIBUTES;
+    return StoredFile{FileState::Regular, std::move(text),
+                      known && (attributes & FILE_ATTRIBUTE_READONLY) == 0,
+                      known ? attributes & KeptAttributes : 0};
 }
 
 bool ReplaceStoredFile(const fs::path& file, const StoredFile& was, std::string_view text) {
@@ -204,7 +159,7 @@ bool ReplaceStoredFile(const fs::path& file, const StoredFile& was, std::string_
         }
     }
     // Whatever has come in its place since it was read is left alone.
-    if (StateOf(file) != was.state) {
+    if (ReadStoredFile(file).state != was.state) {
         return false;
     }
     RemoveStaleTemporaries(file);
@@ -213,7 +168,10 @@ bool ReplaceStoredFile(const fs::path& file, const StoredFile& was, std::string_
     if (!handle.Valid()) {
         return false;
     }
-    bool ok = WriteAll(handle.Get(), text);
+    DWORD wrote = 0;
+    bool ok =
+        ::WriteFile(handle.Get(), text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr) &&
+        wrote == text.size();
     ok = ok && ::FlushFileBuffers(handle.Get()) != 0;
     ok = handle.Close() && ok;
     if (ok && was.state == FileState::Regular && was.mode != 0) {

@@ -6,7 +6,7 @@
 set -euo pipefail
 . "$(dirname "$0")/setup.sh"
 
-quarvel_install_packages web
+quarvel_install_packages web web-test
 quarvel_build_web "$QUARVEL_ROOT/build/test-web" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_WERROR=ON \
     -DBUILD_TESTING=ON
 budgets="$QUARVEL_ROOT/build/test-web/test-output/e2e_web/budgets.txt"

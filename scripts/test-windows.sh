@@ -13,11 +13,7 @@ if [ "${QUARVEL_SKIP_WINDOWS:-0}" = 1 ]; then
 fi
 started=$SECONDS
 
-# The 32-bit Wine is an i386 package: Debian installs it only with that architecture on.
-if command -v dpkg >/dev/null 2>&1 && ! dpkg --print-foreign-architectures | grep -qx i386; then
-    echo "quarvel: enabling the i386 architecture for the 32-bit Wine (dpkg --add-architecture i386)"
-    if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture i386; else sudo dpkg --add-architecture i386; fi
-fi
+quarvel_enable_i386
 quarvel_install_packages windows
 
 build=$QUARVEL_ROOT/build
@@ -31,18 +27,15 @@ mkdir -p "$log"
 python3 "$QUARVEL_ROOT/tests/e2e/win32_wine.py" make-prefix "$template" >"$log/prefix.log" 2>&1 &
 prefix_job=$!
 
-build_one() { # ARCH TOOLCHAIN
+build_one() { # ARCH
     local dir=$build/windows-$1
-    if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S "$QUARVEL_ROOT" -B "$dir" -G Ninja --toolchain "$QUARVEL_ROOT/cmake/$2" \
-            -DCMAKE_BUILD_TYPE=Release -DQUARVEL_WERROR=ON
-    fi
-    cmake --build "$dir" --parallel "$jobs" &&
+    quarvel_configure_windows "$1" &&
+        cmake --build "$dir" --parallel "$jobs" &&
         cmake --build "$dir" --target windows_zip windows_installer
 }
-build_one x86 toolchain-mingw-i686.cmake >"$log/build-x86.log" 2>&1 &
+build_one x86 >"$log/build-x86.log" 2>&1 &
 x86_job=$!
-build_one x64 toolchain-mingw-x86_64.cmake >"$log/build-x64.log" 2>&1 &
+build_one x64 >"$log/build-x64.log" 2>&1 &
 x64_job=$!
 
 status=0

@@ -100,6 +100,14 @@ void MainWindow::ListenToPage() {
             });
             return EM_TRUE;
         });
+    // A higher best saved in another tab is this game's from then on, shown at the
+    // next refresh of the status bar; the ticks due before it count with the old one.
+    ListenToStoredBest([this] {
+        Outside([this] {
+            state_.best = HigherStoredBest(state_.best);
+            return true;
+        });
+    });
 }
 
 bool MainWindow::KeyDown(std::string_view code, bool repeat) {
@@ -241,8 +249,8 @@ void MainWindow::HidePauseOverlay() {
     quarvel::HidePauseOverlay();
 }
 
-void MainWindow::SaveBest(std::int32_t value) {
-    SaveStoredBest(value);
+std::int32_t MainWindow::SaveBest(std::int32_t value) {
+    return SaveStoredBest(value);
 }
 
 void MainWindow::ShowDeathNotice() {

@@ -57,7 +57,7 @@ private:
     void RefreshStatus() override;
     void ShowPauseOverlay() override;
     void HidePauseOverlay() override;
-    void SaveBest(std::int32_t value) override;
+    std::int32_t SaveBest(std::int32_t value) override;
     void ShowDeathNotice() override;
     int Random() override;
 

@@ -8,6 +8,7 @@
 #include <emscripten.h>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "record/best_score.h"
 #include "record/file_store.h"
@@ -68,21 +69,59 @@ std::optional<std::u16string> StoredUnits() {
     return units;
 }
 
+std::function<void()> bestStored;
+
+// clang-format off
+EM_JS(void, AddStorageListener, (const char* key), {
+    const name = UTF8ToString(key);
+    // Heard only in the other tabs of the site, never in the one that stored.
+    window.addEventListener("storage", function(event) {
+        if (event.key === name) {
+            _QuarvelBestStored();
+        }
+    });
+});
+// clang-format on
+
 } // namespace
+} // namespace quarvel
+
+// Called by the page's storage event for the best score's key.
+extern "C" EMSCRIPTEN_KEEPALIVE void QuarvelBestStored() {
+    if (quarvel::bestStored) {
+        quarvel::bestStored();
+    }
+}
+
+namespace quarvel {
 
 std::int32_t LoadStoredBest() {
     const std::optional<std::u16string> units = StoredUnits();
     return units ? BestInUnits(*units) : 0;
 }
 
-void SaveStoredBest(std::int32_t value) {
+std::int32_t HigherStoredBest(std::int32_t best) {
+    const std::optional<std::u16string> units = StoredUnits();
+    return units ? HigherBestInUnits(*units, best) : best;
+}
+
+std::int32_t SaveStoredBest(std::int32_t value) {
     // A text that cannot be read, or that is not the game's, stays as it is; a failed
     // write leaves the old text, which the next save changes again.
     const std::optional<std::u16string> units = StoredUnits();
-    if (const std::optional<std::u16string> changed =
-            units ? UnitsWithBest(*units, value) : std::nullopt) {
+    if (!units) {
+        return value;
+    }
+    const std::int32_t best = HigherBestInUnits(*units, value);
+    if (const std::optional<std::u16string> changed = UnitsWithBest(*units, best)) {
         WriteStorageUnits(ScoreStorageKey, changed->data(), static_cast<int>(changed->size()));
     }
+    return best;
+}
+
+void ListenToStoredBest(std::function<void()> onStored) {
+    bestStored = std::move(onStored);
+    AddStorageListener(ScoreStorageKey);
 }
 
 } // namespace quarvel

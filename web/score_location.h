@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace quarvel {
 
@@ -12,9 +13,17 @@ inline constexpr const char* ScoreStorageKey = "Quarvel/Score.ini";
 // The stored best score; 0 when nothing is stored or the storage cannot be read.
 std::int32_t LoadStoredBest();
 
-// Stores `value`, changing nothing else in the text, unit for unit. A full or
-// disabled storage keeps what it had, the game plays on, and the next save tries
-// again.
-void SaveStoredBest(std::int32_t value);
+// Stores the higher of `value` and the stored best, changing nothing else in the
+// text, unit for unit, and returns it: the game's best from then on. Other tabs of the
+// game share the storage, and none lowers the best another saved. A full or disabled
+// storage keeps what it had, the game plays on, and the next save tries again.
+std::int32_t SaveStoredBest(std::int32_t value);
+
+// The higher of `best` and the stored best; `best` when nothing is stored or the text
+// cannot be read or is not the game's.
+std::int32_t HigherStoredBest(std::int32_t best);
+
+// Calls `onStored` each time another tab of the game has stored the text.
+void ListenToStoredBest(std::function<void()> onStored);
 
 } // namespace quarvel

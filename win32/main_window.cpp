@@ -53,7 +53,7 @@ private:
     void RefreshStatus() override { quarvel::RefreshStatus(statusBar_, state_); }
     void ShowPauseOverlay() override { quarvel::ShowPauseOverlay(pauseOverlay_); }
     void HidePauseOverlay() override { quarvel::HidePauseOverlay(pauseOverlay_); }
-    void SaveBest(std::int32_t value) override;
+    std::int32_t SaveBest(std::int32_t value) override;
     void ShowDeathNotice() override;
     int Random() override { return random_.Next(); }
 
@@ -135,10 +135,8 @@ void MainWindow::ComposeFrame() {
     }
 }
 
-void MainWindow::SaveBest(std::int32_t value) {
-    if (!scoreFile_.empty()) {
-        quarvel::SaveBest(scoreFile_, value);
-    }
+std::int32_t MainWindow::SaveBest(std::int32_t value) {
+    return scoreFile_.empty() ? value : quarvel::SaveBest(scoreFile_, value);
 }
 
 void MainWindow::ShowDeathNotice() {

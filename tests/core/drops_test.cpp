@@ -181,6 +181,33 @@ TEST(FallStep, PassGoesOnAfterTheNoticeAndEachHitSavesAndNotifiesAgain) {
     EXPECT_EQ(state.best, 3);
 }
 
+// Another copy of the game may have saved a higher best: the save answers with it,
+// and it is this game's best from then on, in the later hits of the same pass too. The
+// status bar is not refreshed for it.
+TEST(FallStep, TheBestTheSaveKeepsIsTheGamesFromThenOn) {
+    GameState state = PlayingState();
+    state.best = 12;
+    state.drops[0] = ActiveDrop(PlayerStartX - 5, 312, 1);
+    state.drops[2] = ActiveDrop(PlayerStartX + 5, 311, 2);
+    RecordingHost host;
+    host.keptBest = 16;
+    std::vector<std::int32_t> bestAtNotices;
+    host.onNotice = [&] { bestAtNotices.push_back(state.best); };
+    FallStep(state, host);
+    std::vector<Call> saves;
+    int refreshes = 0;
+    for (const Call& call : host.calls) {
+        if (call.op == "SaveBest") {
+            saves.push_back(call);
+        }
+        refreshes += call == testing::RefreshStatusCall ? 1 : 0;
+    }
+    EXPECT_EQ(saves, (std::vector<Call>{testing::SaveBestCall(12), testing::SaveBestCall(16)}));
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(bestAtNotices, (std::vector<std::int32_t>{16, 16}));
+    EXPECT_EQ(state.best, 16);
+}
+
 // The resumable pass stops at each hit with the notice's slot; resuming finishes
 // what the modal pass would have done, to the same state and the same calls.
 TEST(FallStepUntilNotice, StopsAtEachHitAndResumingEndsAsTheModalPass) {

@@ -138,7 +138,10 @@ public:
     void RefreshStatus() override { Note("status"); }
     void ShowPauseOverlay() override { Note("show overlay"); }
     void HidePauseOverlay() override { Note("hide overlay"); }
-    void SaveBest(std::int32_t value) override { Note("save " + std::to_string(value)); }
+    std::int32_t SaveBest(std::int32_t value) override {
+        Note("save " + std::to_string(value));
+        return value;
+    }
     void ShowDeathNotice() override {
         Note("notice");
         noticeOpen_ = notice_ == NoticePath::Page;

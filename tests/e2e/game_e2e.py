@@ -89,7 +89,9 @@ def status_strip(picture):
 def main():
     quarvel, source, output = sys.argv[1:4]
     os.makedirs(output, exist_ok=True)
-    sprite = lambda n: read_sprite(os.path.join(source, "resources", "sprites", "%d.bmp" % n))
+    # The sprite bitmaps the build made, in the build folder beside the program.
+    sprites = os.path.join(os.path.dirname(os.path.abspath(quarvel)), "sprites")
+    sprite = lambda n: read_sprite(os.path.join(sprites, "%d.bmp" % n))
     standing = [sprite(101), sprite(102), sprite(103)]
     hit = sprite(111)
 

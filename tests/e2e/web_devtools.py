@@ -1,6 +1,7 @@
 """Headless Chromium driven over the DevTools protocol, with a WebSocket client of the
-standard library's own: start the browser on a fresh profile, open a page, evaluate
-script in it, send keys as the keyboard would, and collect the protocol's events."""
+standard library's own: start the browser on a fresh profile, open a page (and more in
+further tabs), evaluate script in it, send keys as the keyboard would, and collect the
+protocol's events."""
 
 import base64
 import json
@@ -128,41 +129,12 @@ class PageServer:
         self.process.wait(10)
 
 
-class Chromium:
-    """Headless Chromium on a fresh profile, and the DevTools session of its one page."""
+class Tab:
+    """The DevTools session of one page: script evaluated in it, keys sent to it as the
+    keyboard would, the protocol's events collected."""
 
-    def __init__(self, chromium, width=800, height=700):
-        self.profile = tempfile.mkdtemp(prefix="quarvel-web-e2e-")
-        args = [chromium, "--headless", "--disable-gpu", "--no-first-run",
-                "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", "--disable-extensions", "--mute-audio",
-                "--user-data-dir=" + self.profile, "--remote-debugging-port=0",
-                "--window-size=%d,%d" % (width, height), "about:blank"]
-        if os.geteuid() == 0:
-            args.append("--no-sandbox")  # Chromium refuses to run as root with its sandbox
-        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE)
-        self.log = []
-        found = threading.Event()
-        self.browser_url = None
-
-        def drain():
-            for line in self.process.stderr:
-                text = line.decode(errors="replace").rstrip()
-                self.log.append(text)
-                if self.browser_url is None and text.startswith("DevTools listening on "):
-                    self.browser_url = text[len("DevTools listening on "):]
-                    found.set()
-            found.set()
-
-        threading.Thread(target=drain, daemon=True).start()
-        if not found.wait(30) or self.browser_url is None:
-            self.stop()
-            raise RuntimeError("Chromium did not start:\n" + "\n".join(self.log[-20:]))
-        port = self.browser_url.split("//")[1].split("/")[0]
-        targets = json.load(urllib.request.urlopen("http://%s/json/list" % port, timeout=10))
-        page = next(t for t in targets if t["type"] == "page")
-        self.socket = WebSocket(page["webSocketDebuggerUrl"])
+    def __init__(self, socket_url):
+        self.socket = WebSocket(socket_url)
         self.next_id = 0
         self.events = []
 
@@ -249,6 +221,53 @@ class Chromium:
     def press(self, code):
         self.key_down(code)
         self.key_up(code)
+
+    def close(self):
+        self.socket.close()
+
+
+class Chromium(Tab):
+    """Headless Chromium on a fresh profile, and the DevTools session of its first page."""
+
+    def __init__(self, chromium, width=800, height=700):
+        self.profile = tempfile.mkdtemp(prefix="quarvel-web-e2e-")
+        args = [chromium, "--headless", "--disable-gpu", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--disable-extensions", "--mute-audio",
+                "--user-data-dir=" + self.profile, "--remote-debugging-port=0",
+                "--window-size=%d,%d" % (width, height), "about:blank"]
+        if os.geteuid() == 0:
+            args.append("--no-sandbox")  # Chromium refuses to run as root with its sandbox
+        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE)
+        self.log = []
+        found = threading.Event()
+        self.browser_url = None
+
+        def drain():
+            for line in self.process.stderr:
+                text = line.decode(errors="replace").rstrip()
+                self.log.append(text)
+                if self.browser_url is None and text.startswith("DevTools listening on "):
+                    self.browser_url = text[len("DevTools listening on "):]
+                    found.set()
+            found.set()
+
+        threading.Thread(target=drain, daemon=True).start()
+        if not found.wait(30) or self.browser_url is None:
+            self.stop()
+            raise RuntimeError("Chromium did not start:\n" + "\n".join(self.log[-20:]))
+        self.port = self.browser_url.split("//")[1].split("/")[0]
+        targets = json.load(urllib.request.urlopen("http://%s/json/list" % self.port, timeout=10))
+        page = next(t for t in targets if t["type"] == "page")
+        Tab.__init__(self, page["webSocketDebuggerUrl"])
+
+    def new_tab(self):
+        """Another page of the same browser and profile, on about:blank."""
+        request = urllib.request.Request("http://%s/json/new?about:blank" % self.port,
+                                         method="PUT")
+        target = json.load(urllib.request.urlopen(request, timeout=10))
+        return Tab(target["webSocketDebuggerUrl"])
 
     def stop(self):
         if getattr(self, "socket", None) is not None:

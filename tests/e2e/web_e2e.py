@@ -3,7 +3,8 @@
 keyboard's, and the canvas's pixels, the page's elements, local storage and Web Audio
 are checked. Prints the page's budget figures.
 
-usage: web_e2e.py --page FOLDER --source SOURCE_DIR --chromium CHROMIUM --output DIR"""
+usage: web_e2e.py --page FOLDER --source SOURCE_DIR --sprites DIR --chromium CHROMIUM
+                 --output DIR"""
 
 import argparse
 import json
@@ -121,11 +122,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True)
     parser.add_argument("--source", required=True)
+    parser.add_argument("--sprites", required=True, help="the sprite bitmaps the build made")
     parser.add_argument("--chromium", required=True)
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
     os.makedirs(args.output, exist_ok=True)
-    sprite = lambda n: read_sprite(os.path.join(args.source, "resources", "sprites", "%d.bmp" % n))
+    sprite = lambda n: read_sprite(os.path.join(args.sprites, "%d.bmp" % n))
     standing = [sprite(101), sprite(102), sprite(103)]
     walking_right = [sprite(108), sprite(109), sprite(110)]
     hit = sprite(111)

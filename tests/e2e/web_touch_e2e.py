@@ -4,7 +4,8 @@ screen in both orientations, installed from its manifest, and opened again witho
 network. The page is served from a sub-folder of the site, from a copy of its folder, so
 that a changed build can be served in its place.
 
-usage: web_touch_e2e.py --page FOLDER --source SOURCE_DIR --chromium CHROMIUM --output DIR"""
+usage: web_touch_e2e.py --page FOLDER --source SOURCE_DIR --sprites DIR --chromium CHROMIUM
+                       --output DIR"""
 
 import argparse
 import base64
@@ -85,11 +86,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--page", required=True)
     parser.add_argument("--source", required=True)
+    parser.add_argument("--sprites", required=True, help="the sprite bitmaps the build made")
     parser.add_argument("--chromium", required=True)
     parser.add_argument("--output", required=True)
     args = parser.parse_args()
     os.makedirs(args.output, exist_ok=True)
-    sprite = lambda n: read_sprite(os.path.join(args.source, "resources", "sprites", "%d.bmp" % n))
+    sprite = lambda n: read_sprite(os.path.join(args.sprites, "%d.bmp" % n))
     standing = [sprite(101), sprite(102), sprite(103)]
     walking_left = [sprite(105), sprite(106), sprite(107)]
     walking_right = [sprite(108), sprite(109), sprite(110)]

@@ -65,9 +65,10 @@ class Game:
         self.env = win32_wine.wine_env(self.prefix, self.desk.env)
         self.desk.env = self.env
         win32_wine.start_server(self.env)
-        self.sprites = {number: xdesk.read_sprite(
-            os.path.join(args.sources, "resources", "sprites", "%d.bmp" % number))
-            for number in range(101, 112)}
+        # The sprite bitmaps the build made, in the build folder beside the program.
+        sprites = os.path.join(os.path.dirname(os.path.abspath(args.program)), "sprites")
+        self.sprites = {number: xdesk.read_sprite(os.path.join(sprites, "%d.bmp" % number))
+                        for number in range(101, 112)}
         self.process = None
         self.window = None
         self.shots = 0
@@ -81,8 +82,8 @@ class Game:
         check(self.window is not None, "a window titled Quarvel appears")
         self.desk.focus(self.window)
 
-    def probe(self, what):
-        result = subprocess.run(["wine", self.args.probe, what], env=self.env,
+    def probe(self, *what):
+        result = subprocess.run(["wine", self.args.probe, *what], env=self.env,
                                 capture_output=True)
         if result.returncode != 0:
             return None

@@ -7,8 +7,15 @@ made and keeps the best score. The same for the current user only, and for all u
 into a folder given with /D=. Before all that, the installer's own PE make-up is checked
 as the program's is.
 
+With --other-installer, the installers of both architectures instead, in one 64-bit
+prefix: each installed over the other, in both orders and both modes, leaves one copy,
+of its own architecture, in its own folder, with one entry and one shortcut that starts
+it; its uninstall then leaves nothing, and the best score stays.
+
     win32_installer_e2e.py --installer SETUP.exe --arch x86|x64 --program quarvel.exe
-                           --probe win32_probe.exe --sources DIR --output DIR
+                           [--other-installer SETUP.exe --other-program quarvel.exe]
+                           --probe win32_probe.exe --sources DIR --version VERSION
+                           --output DIR
 
 A prepared, never used Wine prefix is taken from $QUARVEL_WINE_TEMPLATE when it names one.
 """
@@ -30,7 +37,8 @@ from win32_e2e import check  # noqa: E402
 from xdesk import wait_for  # noqa: E402
 
 KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Quarvel"
-INSTALLED = ["BGM.mid", "LICENSE.txt", "README.txt", "Uninstall.exe", "quarvel.exe"]
+INSTALLED = ["BGM.mid", "LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt", "Uninstall.exe",
+             "quarvel.exe"]
 
 
 def read(path):
@@ -68,9 +76,9 @@ class Setup:
         return subprocess.run(["wine"] + list(args), env=self.game.env, capture_output=True,
                               timeout=timeout)
 
-    def entry(self, mode):
-        """The uninstall entry's values in the installer's registry view, or None."""
-        view = "/reg:32" if self.args.arch == "x86" else "/reg:64"
+    def entry(self, mode, view="/reg:64"):
+        """The uninstall entry's values, or None: in the 64-bit registry, where both
+        architectures keep it."""
         result = self.wine("reg", "query", "%s\\%s" % (self.hives[mode], KEY), view)
         if result.returncode != 0:
             return None
@@ -93,14 +101,19 @@ class Setup:
               "%s holds exactly %s" % (folder, ", ".join(INSTALLED)))
         program = os.path.dirname(self.built)
         check(read(os.path.join(folder, "quarvel.exe")) == read(self.built) and
+              read(os.path.join(folder, "THIRD-PARTY-NOTICES.txt")) ==
+              read(os.path.join(program, "win32", "THIRD-PARTY-NOTICES.txt")) and
               read(os.path.join(folder, "BGM.mid")) == read(os.path.join(program, "BGM.mid")) and
               read(os.path.join(folder, "LICENSE.txt")) ==
               read(os.path.join(self.args.sources, "LICENSE")).replace(b"\n", b"\r\n"),
-              "the program, the tune and the licence (with Windows' line ends) are the built ones")
+              "the program, the tune, the notices and the licence (with Windows' line ends) are "
+              "the built ones")
         other = [name for name in self.folders if name != mode]
-        check(not any(os.path.exists(place) for place in self.folders.values() if place != folder)
-              and not any(self.entry(name) for name in other),
-              "nothing is installed elsewhere or for the other mode")
+        check(not any(os.path.exists(place) for place in self.places() if place != folder)
+              and not any(self.entry(name) for name in other)
+              and not self.entry("AllUsers", "/reg:32"),
+              "nothing is installed elsewhere, for the other mode or in the machine's 32-bit "
+              "registry")
 
         shortcut = self.shortcuts[mode]
         check(os.path.isfile(shortcut), "the Start menu has the shortcut Quarvel.lnk")
@@ -133,6 +146,25 @@ class Setup:
         check(files // 1024 - 2 <= size <= files // 1024 + 8,
               "its EstimatedSize %d KB is the installed files' size" % size)
         return entry
+
+    def places(self):
+        """Every folder either architecture installs into by default."""
+        drive = os.path.join(self.game.prefix, "drive_c")
+        return list(self.folders.values()) + [os.path.join(drive, "Program Files (x86)", "Quarvel"),
+                                              os.path.join(drive, "Program Files", "Quarvel")]
+
+    def start_from_shortcut(self, mode):
+        """The shortcut opened as the Start menu opens it: the game's window appears."""
+        # start returns once the game has started; the game holds no pipe of the test's.
+        result = subprocess.run(["wine", "start", self.windows_path(self.shortcuts[mode])],
+                                env=self.game.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, timeout=120)
+        window = self.game.desk.find_window("Quarvel", timeout=60)
+        check(result.returncode == 0 and window is not None,
+              "the shortcut starts the game: its window appears")
+        self.game.desk.close_window(window)
+        check(wait_for(lambda: self.game.desk.find_window("Quarvel", timeout=0.5) is None, 20),
+              "and closing the window ends it")
 
     def windows_path(self, path):
         relative = os.path.relpath(path, os.path.join(self.game.prefix, "drive_c"))
@@ -198,10 +230,34 @@ def check_mode(setup, mode, chosen=None):
           "the best score in %s is kept" % game.score_file())
 
 
+def check_over_each_other(setups, mode):
+    """The first installed, then the second over it, then the second uninstalled."""
+    first, second = setups
+    score = os.path.join(first.user_folder(), "AppData", "Local", "Quarvel", "Score.ini")
+    os.makedirs(os.path.dirname(score), exist_ok=True)
+    kept = b"[RankScore]\r\nScore=77\r\n"
+    with open(score, "wb") as best:
+        best.write(kept)
+    what = "%s over %s, %s" % (second.args.arch, first.args.arch, mode)
+    first.install(mode, "%s: the %s installer" % (what, first.args.arch))
+    first.check_installed(mode, first.folders[mode])
+    second.install(mode, "%s: then the %s installer" % (what, second.args.arch))
+    entry = second.check_installed(mode, second.folders[mode])
+    second.start_from_shortcut(mode)
+    second.uninstall(mode, second.folders[mode], entry)
+    check(not any(os.path.exists(place) for place in second.places()) and
+          not any(second.entry(name) for name in second.folders) and
+          not second.entry("AllUsers", "/reg:32"),
+          "%s: no copy, no entry is left" % what)
+    check(read(score) == kept, "%s: the best score in Score.ini is kept" % what)
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("installer", "arch", "program", "probe", "sources", "output", "version"):
         parser.add_argument("--" + name, required=True)
+    parser.add_argument("--other-installer", help="the other architecture's installer")
+    parser.add_argument("--other-program", help="the other architecture's quarvel.exe")
     args = parser.parse_args()
     shutil.rmtree(args.output, ignore_errors=True)
     os.makedirs(args.output)
@@ -214,6 +270,16 @@ def main():
     def test():
         check_installer_pe(args)
         setup = Setup(args, game)
+        if args.other_installer:
+            other = argparse.Namespace(**vars(args))
+            other.installer, other.program = args.other_installer, args.other_program
+            other.arch = "x86" if args.arch == "x64" else "x64"
+            check_installer_pe(other)
+            both = [setup, Setup(other, game)]
+            for mode in ("AllUsers", "CurrentUser"):
+                check_over_each_other(both, mode)
+                check_over_each_other(both[::-1], mode)
+            return
         for mode in ("AllUsers", "CurrentUser"):
             check_mode(setup, mode)
         check_mode(setup, "AllUsers", os.path.join(game.prefix, "drive_c", "Games", "Quarvel"))

@@ -1,11 +1,14 @@
 // Reads the windows of a running game the way any other program on the same desktop
 // can, and prints what it finds as "name=value" lines in UTF-8:
-//   win32_probe window   the main window: style, client size, status bar (its first
-//                        part's text), overlay
-//   win32_probe notice   the notice: caption, owner, text, visible buttons, icon
+//   win32_probe window [ID]  the main window (of the game with process id ID): style,
+//                            client size, status bar (its first part's text), overlay
+//   win32_probe notice       the notice: caption, owner, text, visible buttons, icon
+//   win32_probe games        the process id of each game's main window
 // Exits 1 when the window is not there.
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 #include <windows.h>
 
 #include "tests/support/narrow_text.h"
@@ -60,8 +63,26 @@ void PrintRect(const std::string& name, const RECT& area) {
     Print((name + ".height").c_str(), area.bottom - area.top);
 }
 
-int Window() {
-    const HWND window = ::FindWindowW(L"Quarvel", L"Quarvel");
+// The games' main windows, with their process ids.
+std::vector<std::pair<HWND, DWORD>> Games() {
+    std::vector<std::pair<HWND, DWORD>> games;
+    for (HWND window = nullptr;
+         (window = ::FindWindowExW(nullptr, window, L"Quarvel", L"Quarvel")) != nullptr;) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        games.emplace_back(window, process);
+    }
+    return games;
+}
+
+int Window(const std::wstring& process) {
+    HWND window = nullptr;
+    for (const auto& [game, id] : Games()) {
+        if (process.empty() || process == std::to_wstring(id)) {
+            window = game;
+            break;
+        }
+    }
     if (window == nullptr) {
         return 1;
     }
@@ -131,11 +152,17 @@ int Notice() {
 int wmain(int argc, wchar_t** argv) {
     const std::wstring what = argc > 1 ? argv[1] : L"";
     if (what == L"window") {
-        return Window();
+        return Window(argc > 2 ? argv[2] : L"");
     }
     if (what == L"notice") {
         return Notice();
     }
-    std::fprintf(stderr, "usage: win32_probe window|notice\n");
+    if (what == L"games") {
+        for (const auto& game : Games()) {
+            Print("process.id", static_cast<long>(game.second));
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "usage: win32_probe window [ID]|notice|games\n");
     return 2;
 }

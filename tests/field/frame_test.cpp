@@ -18,12 +18,9 @@ namespace {
 
 constexpr Pixel White = 0xffffffff;
 
-std::string CommittedPath(int id) {
-    return std::string(QUARVEL_SOURCE_DIR "/resources/sprites/") + std::to_string(id) + ".bmp";
-}
-
-std::vector<std::uint8_t> CommittedBytes(int id) {
-    const std::string bytes = testing::ReadBytes(CommittedPath(id));
+std::vector<std::uint8_t> MadeBytes(int id) {
+    const std::string bytes =
+        testing::ReadBytes(std::string(QUARVEL_SPRITES_DIR "/") + std::to_string(id) + ".bmp");
     return {bytes.begin(), bytes.end()};
 }
 
@@ -41,11 +38,11 @@ class Frame : public ::testing::Test {
 protected:
     void SetUp() override { LoadSprites(sprites); }
 
-    // The picture of slot `slot` as the committed file shows it, read by the tests'
-    // own parser.
+    // The picture of slot `slot` as the made file shows it, read by the tests' own
+    // parser.
     static Image FileOf(int slot) {
-        const testing::BmpFile bmp =
-            testing::ParseBmp(testing::ReadBytes(CommittedPath(FirstSpriteId + slot)));
+        const std::vector<std::uint8_t> bytes = MadeBytes(FirstSpriteId + slot);
+        const testing::BmpFile bmp = testing::ParseBmp(std::string(bytes.begin(), bytes.end()));
         Image image(bmp.width, bmp.height);
         for (int row = 0; row < bmp.height; ++row) {
             for (int col = 0; col < bmp.width; ++col) {
@@ -107,7 +104,7 @@ void Put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value
 }
 
 TEST(Bitmap, DecodesTopDownFilesAndRefusesAnythingElse) {
-    const std::vector<std::uint8_t> good = CommittedBytes(104);
+    const std::vector<std::uint8_t> good = MadeBytes(104);
     const Image bottomUp = Decode(good);
     ASSERT_EQ(bottomUp.Dimensions(), (Size{20, 17}));
 
@@ -154,7 +151,7 @@ TEST(Bitmap, DecodesTopDownFilesAndRefusesAnythingElse) {
 
 TEST(Bitmap, AResourceBitmapIsTheFileWithoutItsFileHeader) {
     for (int id = FirstSpriteId; id < FirstSpriteId + SpriteCount; ++id) {
-        const std::vector<std::uint8_t> file = CommittedBytes(id);
+        const std::vector<std::uint8_t> file = MadeBytes(id);
         const Image fromFile = Decode(file);
         ASSERT_FALSE(fromFile.IsNull()) << id;
         EXPECT_EQ(DecodeDib(file.data() + 14, file.size() - 14), fromFile) << id;

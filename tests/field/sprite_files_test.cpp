@@ -1,5 +1,5 @@
-// Every stated property of the eleven sprite bitmaps, checked on the committed
-// files, and that they are exactly what the text sources make.
+// Every stated property of the eleven sprite bitmaps, checked on the files the
+// build makes from their text sources.
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -16,12 +16,9 @@ constexpr int Black = 0;
 constexpr int Red = 9;
 constexpr int White = 15;
 
-std::string CommittedPath(int id) {
-    return std::string(QUARVEL_SOURCE_DIR) + "/resources/sprites/" + std::to_string(id) + ".bmp";
-}
-
-BmpFile Committed(int id) {
-    return testing::ParseBmp(testing::ReadBytes(CommittedPath(id)));
+BmpFile Made(int id) {
+    return testing::ParseBmp(
+        testing::ReadBytes(std::string(QUARVEL_SPRITES_DIR) + "/" + std::to_string(id) + ".bmp"));
 }
 
 struct Expected {
@@ -37,19 +34,9 @@ const Expected Sprites[] = {
     {109, 15, 23, White}, {110, 15, 23, White}, {111, 15, 23, Red},
 };
 
-TEST(SpriteFiles, CommittedBitmapsAreWhatTheTextSourcesMake) {
-    for (int id = 101; id <= 111; ++id) {
-        const std::string made =
-            std::string(QUARVEL_MADE_SPRITES_DIR) + "/" + std::to_string(id) + ".bmp";
-        EXPECT_EQ(testing::ReadBytes(CommittedPath(id)), testing::ReadBytes(made))
-            << id << ".bmp differs from what resources/sprites/*.txt make; rebuild and run "
-            << "'cmake --build <dir> --target update_resources'";
-    }
-}
-
 TEST(SpriteFiles, SizesDepthPaletteAndColoursAreAsListed) {
     for (const Expected& e : Sprites) {
-        const BmpFile bmp = Committed(e.id);
+        const BmpFile bmp = Made(e.id);
         ASSERT_TRUE(bmp.valid) << e.id << ": " << bmp.error;
         EXPECT_EQ(bmp.width, e.width) << e.id;
         EXPECT_EQ(bmp.height, e.height) << e.id;
@@ -90,17 +77,17 @@ bool SymmetricAboutTheCentre(const BmpFile& bmp) {
 
 TEST(SpriteFiles, StandingAndHitPicturesAreSymmetricAndWalkingOnesAreNot) {
     for (const int id : {101, 102, 103, 111}) {
-        EXPECT_TRUE(SymmetricAboutTheCentre(Committed(id))) << id;
+        EXPECT_TRUE(SymmetricAboutTheCentre(Made(id))) << id;
     }
     for (const int id : {105, 106, 107, 108, 109, 110}) {
-        EXPECT_FALSE(SymmetricAboutTheCentre(Committed(id))) << id << " is a running pose";
+        EXPECT_FALSE(SymmetricAboutTheCentre(Made(id))) << id << " is a running pose";
     }
 }
 
 TEST(SpriteFiles, WalkingRightMirrorsWalkingLeftPixelForPixel) {
     for (int frame = 0; frame < 3; ++frame) {
-        const BmpFile left = Committed(105 + frame);
-        const BmpFile right = Committed(108 + frame);
+        const BmpFile left = Made(105 + frame);
+        const BmpFile right = Made(108 + frame);
         for (int row = 0; row < left.height; ++row) {
             for (int col = 0; col < left.width; ++col) {
                 ASSERT_EQ(right.At(col, row), left.At(left.width - 1 - col, row))
@@ -128,13 +115,13 @@ std::pair<int, int> FigureRows(const BmpFile& bmp) {
 TEST(SpriteFiles, StandingFiguresStandOnTheBottomRowAt21And20And19RowsTall) {
     const std::pair<int, int> expected[] = {{2, 22}, {3, 22}, {4, 22}};
     for (int frame = 0; frame < 3; ++frame) {
-        EXPECT_EQ(FigureRows(Committed(101 + frame)), expected[frame]) << "frame " << frame;
+        EXPECT_EQ(FigureRows(Made(101 + frame)), expected[frame]) << "frame " << frame;
     }
 }
 
 TEST(SpriteFiles, HitPictureIsStandingFrameZeroUpsideDownOnRedInTheSameRows) {
-    const BmpFile standing = Committed(101);
-    const BmpFile hit = Committed(111);
+    const BmpFile standing = Made(101);
+    const BmpFile hit = Made(111);
     EXPECT_EQ(FigureRows(hit), (std::pair{2, 22}));
     for (int row = 0; row < hit.height; ++row) {
         for (int col = 0; col < hit.width; ++col) {
@@ -179,12 +166,12 @@ int BlackComponents(const BmpFile& bmp) {
 
 TEST(SpriteFiles, EachPictureIsOneConnectedFigureAndTheFramesDiffer) {
     for (int id = 101; id <= 111; ++id) {
-        EXPECT_EQ(BlackComponents(Committed(id)), 1) << id;
+        EXPECT_EQ(BlackComponents(Made(id)), 1) << id;
     }
     for (const int first : {101, 105}) {
-        EXPECT_NE(Committed(first).pixels, Committed(first + 1).pixels) << first;
-        EXPECT_NE(Committed(first + 1).pixels, Committed(first + 2).pixels) << first;
-        EXPECT_NE(Committed(first).pixels, Committed(first + 2).pixels) << first;
+        EXPECT_NE(Made(first).pixels, Made(first + 1).pixels) << first;
+        EXPECT_NE(Made(first + 1).pixels, Made(first + 2).pixels) << first;
+        EXPECT_NE(Made(first).pixels, Made(first + 2).pixels) << first;
     }
 }
 

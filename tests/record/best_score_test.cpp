@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <sys/fanotify.h>
@@ -44,9 +45,15 @@ TEST(BestScoreFile, EachShapeReadsAndIsRewrittenByteForByte) {
         const fs::path file = folder / "Score.ini";
         WriteBytes(file, c.before);
         EXPECT_EQ(LoadBest(file), c.read) << c.what;
-        SaveBest(file, 42);
-        EXPECT_EQ(ReadBytes(file), c.afterSaving42) << c.what;
-        EXPECT_EQ(LoadBest(file), 42) << c.what;
+        const std::int32_t kept = SaveBest(file, 42);
+        // A file that holds more (a huge number) keeps it, written as decimal; one that
+        // is left as it was holds no best for the game.
+        EXPECT_EQ(kept, c.afterSaving42 ? std::max(c.read, 42) : 42) << c.what;
+        EXPECT_EQ(ReadBytes(file), !c.afterSaving42 ? c.before
+                                   : c.read > 42    ? *TextWithBest(c.before, kept)
+                                                    : *c.afterSaving42)
+            << c.what;
+        EXPECT_EQ(LoadBest(file), c.afterSaving42 ? kept : c.read) << c.what;
     }
 }
 
@@ -55,21 +62,66 @@ ino_t InodeOf(const fs::path& file) {
     return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
-TEST(BestScoreFile, AfterAnySaveTheFileReadsTheValueSavedAndTheSameValueIsWrittenAgainAsItWas) {
+TEST(BestScoreFile, AfterAnySaveTheFileReadsTheBestKeptAndTheSameSaveIsWrittenAgainAsItWas) {
     const std::int32_t values[] = {42, 0, -1, INT32_MAX, INT32_MIN, 7};
     for (const FileCase& c : FileCases) {
-        TempFolder folder;
-        const fs::path file = folder / "Score.ini";
-        WriteBytes(file, c.before);
         for (const std::int32_t value : values) {
-            SaveBest(file, value);
-            EXPECT_EQ(LoadBest(file), value) << c.what << ", saved " << value;
+            TempFolder folder;
+            const fs::path file = folder / "Score.ini";
+            WriteBytes(file, c.before);
+            const std::int32_t kept = SaveBest(file, value);
+            EXPECT_EQ(LoadBest(file), c.afterSaving42 ? kept : c.read)
+                << c.what << ", saved " << value;
             const std::string bytes = ReadBytes(file);
             const ino_t inode = InodeOf(file);
-            SaveBest(file, value);
-            EXPECT_NE(InodeOf(file), inode) << c.what << ", saved " << value << " again";
+            EXPECT_EQ(SaveBest(file, value), kept) << c.what << ", saved " << value << " again";
+            EXPECT_EQ(InodeOf(file) != inode, c.afterSaving42.has_value())
+                << c.what << ", saved " << value << " again: replaced or left alone";
             EXPECT_EQ(ReadBytes(file), bytes) << c.what << ", saved " << value << " again";
         }
+    }
+}
+
+// Two games share the file: each save keeps the higher of the file's best and the
+// game's, and that is the game's best from then on. Only a best that a game would read
+// counts: a missing file, one without the key and one that is not the game's hold none.
+TEST(BestScoreFile, ASaveKeepsTheHigherOfTheFilesBestAndTheGames) {
+    const std::string other = "[Other]\nKeep=this line\n";
+    const auto with = [](const std::string& before, const char* value) {
+        return before + "[RankScore]\nScore=" + value + "\n";
+    };
+    struct Case {
+        const char* what;
+        std::optional<std::string> before; // nothing: no file
+        std::int32_t saved;
+        std::int32_t kept;
+        std::optional<std::string> after; // nothing: left as it was
+    };
+    const Case cases[] = {
+        {"file higher", with(other, "16"), 12, 16, with(other, "16")},
+        {"file lower", with(other, "12"), 16, 16, with(other, "16")},
+        {"equal", with(other, "16"), 16, 16, with(other, "16")},
+        {"file higher, in hexadecimal", with("", "0x20 points"), 12, 32, with("", "32")},
+        {"both negative, the file higher", with("", "-3"), -5, -3, with("", "-3")},
+        {"both negative, the game higher", with("", "-5"), -3, -3, with("", "-3")},
+        {"negative under the file's 0", with("", "0"), -3, 0, with("", "0")},
+        {"negative under an empty value, which reads as 0", with("", ""), -3, 0, with("", "0")},
+        {"negative, the file missing", std::nullopt, -3, -3, with("", "-3")},
+        {"negative, the file empty", "", -3, -3, with("", "-3")},
+        {"negative, the key missing", other, -3, -3, with(other, "-3")},
+        {"an odd number of UTF-16 bytes", testing::Utf16File(u"[RankScore]\r\nScore=50\r\n") + "\n",
+         -3, -3, std::nullopt},
+        {"over the size limit", with("", "50") + std::string(MaxScoreFileBytes, '\n'), -3, -3,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const fs::path file = folder / "Score.ini";
+        if (c.before) {
+            WriteBytes(file, *c.before);
+        }
+        EXPECT_EQ(SaveBest(file, c.saved), c.kept) << c.what;
+        EXPECT_EQ(ReadBytes(file), c.after ? *c.after : c.before.value_or("")) << c.what;
     }
 }
 
@@ -137,6 +189,27 @@ std::size_t EntriesIn(const fs::path& folder) {
 }
 
 const std::string Stored = "[Other]\nKeep=this line\n[RankScore]\nScore=11\n";
+constexpr uid_t Nobody = 65534;
+
+// The game reads the umask once, at its start, while it has one thread: later saves
+// make new files under that one and leave the umask as it is.
+TEST(BestScoreFile, NewFileFollowsTheUmaskReadAtTheStart) {
+    TempFolder folder;
+    const fs::path file = folder / "Score.ini";
+    const int status = InChild(
+        [&] {
+            ::umask(027);
+            RememberUmask();
+            if (::umask(077) != 027) {
+                ::_exit(1);
+            }
+            SaveBest(file, 3);
+            ::_exit(fs::status(file).permissions() == fs::perms(0640) ? 0 : 2);
+        },
+        false);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadBytes(file), "[RankScore]\nScore=3\n");
+}
 
 TEST(BestScoreFile, ReadOnlyFileIsLeftAsItWas) {
     TempFolder folder;
@@ -147,6 +220,36 @@ TEST(BestScoreFile, ReadOnlyFileIsLeftAsItWas) {
     EXPECT_EQ(ReadBytes(file), Stored);
     EXPECT_EQ(EntriesIn(folder.Path()), 1u);
     EXPECT_EQ(LoadBest(file), 11);
+}
+
+// A file the game cannot read holds no best for it; one it may read but not write
+// still holds the best it reads.
+TEST(BestScoreFile, AFileTheGameCannotReadHoldsNoBestOneItCannotWriteStillDoes) {
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* what;
+        fs::perms mode;
+        bool anotherOwners;
+        std::int32_t saved;
+        std::int32_t kept;
+    };
+    const Case cases[] = {
+        // Root reads any file; a file of another owner is not the player's either.
+        {"unreadable", fs::perms::none, root, -3, -3},
+        {"read-only", fs::perms(0444), false, 7, 11},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const fs::path file = folder / "Score.ini";
+        WriteBytes(file, Stored);
+        fs::permissions(file, c.mode);
+        if (c.anotherOwners) {
+            ASSERT_EQ(::chown(file.c_str(), Nobody, Nobody), 0);
+        }
+        EXPECT_EQ(SaveBest(file, c.saved), c.kept) << c.what;
+        fs::permissions(file, fs::perms(0644));
+        EXPECT_EQ(ReadBytes(file), Stored) << c.what << ": left as it was";
+    }
 }
 
 TEST(BestScoreFile, ReadOnlyFolderLeavesTheFileAndNoTemporary) {
@@ -275,6 +378,42 @@ TEST(BestScoreFile, AnythingButARegularFileReadsZeroIsNeverWrittenAndNeverBlocks
     }
 }
 
+// Another copy of the game may have saved, or the player may have put something
+// there, between the reading and the replacing.
+TEST(BestScoreFile, WhatCameInItsPlaceSinceItWasReadIsLeftAlone) {
+    TempFolder folder;
+    const fs::path file = folder / "Score.ini";
+    const StoredFile missing = ReadStoredFile(file);
+    ASSERT_EQ(missing.state, FileState::Missing);
+    WriteBytes(file, "[RankScore]\nScore=9\n");
+    EXPECT_FALSE(ReplaceStoredFile(file, missing, "[RankScore]\nScore=1\n"));
+    EXPECT_EQ(ReadBytes(file), "[RankScore]\nScore=9\n");
+
+    const StoredFile regular = ReadStoredFile(file);
+    ASSERT_EQ(regular.state, FileState::Regular);
+    fs::remove(file);
+    EXPECT_FALSE(ReplaceStoredFile(file, regular, "[RankScore]\nScore=1\n"));
+    EXPECT_EQ(EntriesIn(folder.Path()), 0u);
+
+    fs::create_directory(file);
+    EXPECT_FALSE(ReplaceStoredFile(file, regular, "[RankScore]\nScore=1\n"));
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+    EXPECT_EQ(EntriesIn(file), 0u);
+}
+
+TEST(BestScoreFile, AnUnusableFileIsNeverReplaced) {
+    TempFolder folder;
+    const fs::path file = folder / "Score.ini";
+    const std::string large(MaxScoreFileBytes + 1, ';');
+    WriteBytes(file, large);
+    const StoredFile stored = ReadStoredFile(file);
+    ASSERT_EQ(stored.state, FileState::Unusable);
+    EXPECT_FALSE(ReplaceStoredFile(file, stored, "[RankScore]\nScore=1\n"));
+    EXPECT_TRUE(ReadBytes(file) == large);
+    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
+}
+
 TEST(BestScoreFile, FileOverTheSizeLimitReadsZeroAndIsLeftAlone) {
     // The key comes first, so that only the size can keep it from being read.
     const auto sized = [](std::size_t size, int value) {
@@ -313,8 +452,6 @@ TEST(BestScoreFile, FileOverTheSizeLimitReadsZeroAndIsLeftAlone) {
         EXPECT_EQ(EntriesIn(folder.Path()), 1u) << c.what;
     }
 }
-
-constexpr uid_t Nobody = 65534;
 
 TEST(BestScoreFile, LinksAreFollowedOnlyToThePlayersOwnFilesInTheDataFolder) {
     const std::string one = "[RankScore]\nScore=1\n";
@@ -433,9 +570,15 @@ std::string WithScore(int value) {
     return "[Other]\nKeep=this line\n[RankScore]\nScore=" + std::to_string(value) + "\n";
 }
 
+// A temporary named as the game names them: the prefix and six letters or digits.
 std::string TemporaryName(int index) {
-    return ".Score.ini.tmp-" + std::to_string(::getpid()) + "-" + std::to_string(index);
+    const std::string digits = std::to_string(100000 + index);
+    return ".Score.ini.tmp-T" + digits.substr(digits.size() - 5);
 }
+
+// Names beside the file that start like a temporary's but are not the game's.
+const char* const NotTemporaries[] = {".Score.ini.tmp-notes", ".Score.ini.tmp-1234-5",
+                                      ".Score.ini.tmp-abcdefg"};
 
 TEST(BestScoreFile, StaleTemporariesNeverCostASaveAndAreRemoved) {
     constexpr int Names = 1024;
@@ -455,6 +598,9 @@ TEST(BestScoreFile, StaleTemporariesNeverCostASaveAndAreRemoved) {
         TempFolder folder;
         const fs::path file = folder / "Score.ini";
         WriteBytes(file, Stored);
+        for (const char* name : NotTemporaries) {
+            WriteBytes(folder / name, "the player's");
+        }
         std::vector<int> heldFiles;
         for (int i = 0; i < Names; ++i) {
             const fs::path name = folder / TemporaryName(i);
@@ -473,8 +619,12 @@ TEST(BestScoreFile, StaleTemporariesNeverCostASaveAndAreRemoved) {
         SaveBest(file, 12345);
         EXPECT_EQ(ReadBytes(file), WithScore(12345)) << c.what;
         EXPECT_EQ(EntriesIn(folder.Path()),
-                  static_cast<std::size_t>(1 + c.folders + c.held + c.others))
+                  1 + std::size(NotTemporaries) +
+                      static_cast<std::size_t>(c.folders + c.held + c.others))
             << c.what;
+        for (const char* name : NotTemporaries) {
+            EXPECT_EQ(ReadBytes(folder / name), "the player's") << c.what << ": " << name;
+        }
         for (const int fd : heldFiles) {
             ::close(fd);
         }
@@ -702,8 +852,8 @@ TEST(BestScoreFile, WriterKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
     // some after.
     EXPECT_GT(old, 0);
     EXPECT_GT(renewed, 0);
-    SaveBest(file, 7);
-    EXPECT_EQ(LoadBest(file), 7);
+    EXPECT_EQ(SaveBest(file, 2000000), 2000000);
+    EXPECT_EQ(LoadBest(file), 2000000);
     EXPECT_EQ(EntriesIn(folder.Path()), 1u);
 }
 
@@ -740,8 +890,11 @@ TEST(BestScoreFile, TwoWritersAtOnceLeaveOneWholeValue) {
     }
     EXPECT_TRUE(whole);
     EXPECT_GT(reads, 1);
+    // The first writer keeps the second's higher values once it has read them. A save
+    // read just before the other's rename puts back what it read when it renames after
+    // it: the file may end a few values short of the second writer's last.
     const std::int32_t last = LoadBest(file);
-    EXPECT_TRUE(last == 10000 + Writes || last == 20000 + Writes) << last;
+    EXPECT_TRUE(last > 20000 && last <= 20000 + Writes) << last;
     EXPECT_EQ(ReadBytes(file), WithScore(last));
 }
 

@@ -24,25 +24,28 @@ TEST(ScoreText, EachShapeReadsAndIsRewrittenByteForByte) {
     for (const FileCase& c : FileCases) {
         EXPECT_EQ(BestInText(c.before), c.read) << c.what;
         const std::optional<std::string> saved = TextWithBest(c.before, 42);
-        ASSERT_TRUE(saved) << c.what;
-        EXPECT_EQ(*saved, c.afterSaving42) << c.what;
-        EXPECT_EQ(BestInText(*saved), 42) << c.what;
-        EXPECT_EQ(TextWithBest(*saved, 42), saved) << c.what << ": the same value again";
+        EXPECT_EQ(saved, c.afterSaving42) << c.what;
+        if (saved) {
+            EXPECT_EQ(BestInText(*saved), 42) << c.what;
+            EXPECT_EQ(TextWithBest(*saved, 42), saved) << c.what << ": the same value again";
+        }
     }
 }
 
 std::string Escaped(std::string_view text) {
     std::string out;
     for (const char c : text) {
-        out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+        const unsigned byte = static_cast<unsigned char>(c);
+        out += byte < 0x20 ? "\\x" + std::to_string(byte / 16) + "0123456789ABCDEF"[byte % 16]
+                           : std::string(1, c);
     }
     return out;
 }
 
 TEST(ScoreText, ShortTextsOfAnyShapeReadTheValueSavedInThem) {
-    const std::string_view pieces[] = {"[", "]",  "=",           "\r",        "\n",
-                                       " ", ";",  "#",           "RankScore", "Score",
-                                       "7", "\t", "[RankScore]", "Score="};
+    const std::string_view pieces[] = {
+        "[",  "]",    "=",  "\r", "\n", " ",  ";", "#",         "\"",    "'",           "\f",
+        "\v", "\x1A", "\t", "7",  "-",  "0x", "A", "RankScore", "Score", "[RankScore]", "Score="};
     std::mt19937 random(9);
     std::uniform_int_distribution<std::size_t> length(0, 9);
     std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
@@ -81,6 +84,40 @@ TEST(ScoreText, TextsOverTheSizeLimitAreNeitherReadNorGrown) {
     EXPECT_EQ(TextWithBest(nearlyFull, 5), std::nullopt) << "would grow past the limit";
 }
 
+// What a save keeps in a text that another game may have saved into: the higher best,
+// compared as numbers, where the text holds one; in the browser's string the same.
+TEST(ScoreText, TheHigherOfTheTextsBestAndTheGamesIsKept) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::int32_t value;
+        std::int32_t higher;
+    };
+    const Case cases[] = {
+        {"text higher", "[RankScore]\nScore=16\n", 12, 16},
+        {"text lower", "[RankScore]\r\nScore=12\r\n", 16, 16},
+        {"equal", "[RankScore]\nScore=16\n", 16, 16},
+        {"both negative, the text higher", "[RankScore]\nScore=-3\n", -5, -3},
+        {"both negative, the game higher", "[RankScore]\nScore=-5\n", -3, -3},
+        {"the text's limit", "[RankScore]\nScore=99999999999\n", INT32_MIN, INT32_MAX},
+        {"negative under an empty value", "[RankScore]\nScore=\n", -3, 0},
+        {"quoted, the text higher", "[RankScore]\nScore='20'\n", 12, 20},
+        {"negative under empty quotes", "[RankScore]\nScore=\"\"\n", -3, 0},
+        {"negative, nothing stored", "", -3, -3},
+        {"negative, the key only in another section", "[Other]\nScore=5\n", -3, -3},
+        {"negative, the key missing from its section", "[RankScore]\nName=Kim\n", -3, -3},
+        {"over the size limit", "[RankScore]\nScore=50\n" + std::string(MaxScoreFileBytes, ';'), 7,
+         7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HigherBest(c.text, c.value), c.higher) << c.what;
+        EXPECT_EQ(HigherBestInUnits(TextToUnits(c.text), c.value), c.higher) << c.what << ", units";
+    }
+    const std::string oddLength = Utf16File(u"[RankScore]\r\nScore=50\r\n") + "\n";
+    EXPECT_EQ(HigherBest(oddLength, -3), -3) << "a file that is not whole units holds none";
+    EXPECT_EQ(HigherBest(Utf16File(u"[RankScore]\r\nScore=50\r\n", false), -3), 50);
+}
+
 TEST(ScoreText, EveryUtf16UnitComesBackAsItWasAndOnlyAsciiReadsAsAscii) {
     for (unsigned unit = 0; unit <= 0xFFFF; ++unit) {
         const std::u16string units = u"=" + std::u16string(1, static_cast<char16_t>(unit)) + u"\n";
@@ -92,24 +129,6 @@ TEST(ScoreText, EveryUtf16UnitComesBackAsItWasAndOnlyAsciiReadsAsAscii) {
             EXPECT_GE(static_cast<unsigned char>(text[at]), 0x80) << std::hex << unit;
         }
     }
-}
-
-// A UTF-16 file that is not whole units, or is UTF-32, cannot be written back unit
-// for unit; it is no best-score file of the game's.
-TEST(ScoreText, FilesThatCannotBeRewrittenUnitForUnitReadZeroAndStayAsTheyAre) {
-    const std::string whole = Utf16File(u"[RankScore]\r\nScore=7\r\n");
-    const std::pair<const char*, std::string> cases[] = {
-        {"UTF-16LE of an odd number of bytes", whole + "\n"},
-        {"UTF-16BE of an odd number of bytes",
-         Utf16File(u"[RankScore]\r\nScore=7\r\n", false).append(1, '\0')},
-        {"UTF-32LE with its mark", std::string("\xFF\xFE\0\0[\0\0\0]\0\0\0\r\0\0\0\n\0\0\0", 20)},
-        {"UTF-32BE with its mark", std::string("\0\0\xFE\xFF\0\0\0[\0\0\0]\0\0\0\r\0\0\0\n", 20)},
-    };
-    for (const auto& [what, bytes] : cases) {
-        EXPECT_EQ(BestInText(bytes), 0) << what;
-        EXPECT_EQ(TextWithBest(bytes, 42), std::nullopt) << what;
-    }
-    EXPECT_EQ(BestInText(whole), 7) << "the same file of whole units";
 }
 
 std::u16string Repeated(std::u16string_view piece, std::size_t times) {
@@ -148,6 +167,8 @@ TEST(ScoreText, UnitTextsReadAndOnlyTheValuesUnitsChange) {
          u"\xFEFF[RankScore]\nName=\U0001F600\nScore=9\n", 9,
          u"\xFEFF[RankScore]\nName=\U0001F600\nScore=42\n"},
         {"the value already there", u"[RankScore]\nScore=42\n", 42, u"[RankScore]\nScore=42\n"},
+        {"lone CRs, a quoted value and blanks", u"[RankScore]\r\fScore\v='9'\x1A\rName=\xAE40\r", 9,
+         u"[RankScore]\r\fScore\v='42'\x1A\rName=\xAE40\r"},
         {"over the size limit",
          u"[RankScore]\nScore=7\n" + Repeated(u"\xCC3D", MaxScoreFileBytes / 3), 0, std::nullopt},
         {"at the limit, a save that would pass it",

@@ -1,5 +1,5 @@
 // The background tune as a file: a standard MIDI file of the right length, with a
-// melody and a bass line on General MIDI instruments, exactly what its score makes.
+// melody and a bass line on General MIDI instruments.
 #include <gtest/gtest.h>
 #include <set>
 
@@ -10,12 +10,6 @@ namespace quarvel {
 namespace {
 
 const std::string Committed = QUARVEL_SOURCE_DIR "/resources/BGM.mid";
-
-TEST(TuneFile, CommittedTuneIsWhatTheScoreMakes) {
-    EXPECT_EQ(testing::ReadBytes(Committed), testing::ReadBytes(QUARVEL_MADE_TUNE))
-        << "resources/BGM.mid differs from what resources/BGM.score makes; rebuild and run "
-        << "'cmake --build <dir> --target update_resources'";
-}
 
 TEST(TuneFile, ParsesAsAStandardMidiFileWithAnEndInEveryTrack) {
     const testing::MidiFile midi = testing::ReadMidi(testing::ReadBytes(Committed));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ class RecordingHost final : public GameHost {
 public:
     std::vector<Call> calls;
     std::deque<int> randomValues;
+    // What SaveBest answers, as a store that holds a higher best would; else the value.
+    std::optional<std::int32_t> keptBest;
     // Runs inside ShowDeathNotice and RefreshStatus, to look at the state at that moment.
     std::function<void()> onNotice;
     std::function<void()> onRefresh;
@@ -63,7 +66,10 @@ public:
     }
     void ShowPauseOverlay() override { calls.push_back(ShowPauseOverlayCall); }
     void HidePauseOverlay() override { calls.push_back(HidePauseOverlayCall); }
-    void SaveBest(std::int32_t value) override { calls.push_back(SaveBestCall(value)); }
+    std::int32_t SaveBest(std::int32_t value) override {
+        calls.push_back(SaveBestCall(value));
+        return keptBest.value_or(value);
+    }
     void ShowDeathNotice() override {
         calls.push_back(ShowDeathNoticeCall);
         if (onNotice) {

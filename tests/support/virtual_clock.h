@@ -109,9 +109,10 @@ public:
         Log(HidePauseOverlayCall);
         overlayShown = false;
     }
-    void SaveBest(std::int32_t value) override {
+    std::int32_t SaveBest(std::int32_t value) override {
         Log(SaveBestCall(value));
         savedBest.push_back(value);
+        return value;
     }
     void ShowDeathNotice() override {
         Log(ShowDeathNoticeCall);

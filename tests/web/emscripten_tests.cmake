@@ -13,24 +13,23 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY LINK_OPTIONS
 
 # The few shared tests that cannot run as WebAssembly under Node; the native build
 # runs them all:
-# - NewFileFollowsTheUmask: Node creates the files with its own umask, not the one
-#   the program sets through Emscripten's emulated umask().
+# - NewFileFollowsTheUmask, NewFileFollowsTheUmaskReadAtTheStart: Node creates the
+#   files with its own umask, not the one the program sets through Emscripten's
+#   emulated umask(); the second also forks.
 # - WriterKilledAtAnyMoment..., TwoWritersAtOnce...: they fork writer processes and
 #   kill them; WebAssembly has no fork() and no signals.
 # - StaleTemporaries...: it holds files locked with flock(), which Node's file system
 #   emulation does not lock.
 # - TemporaryHasTheKeptMode..., TemporaryIsCreatedOpen...: they watch the folder
 #   with inotify and fanotify, which are Linux's own and missing here.
-# - CommittedBitmapsAreWhatTheTextSourcesMake: it compares with the bitmaps the tools
-#   make from the text sources, and a cross build does not run its tools.
 file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake [[
 set(CTEST_CUSTOM_TESTS_IGNORE
     BestScoreFile.NewFileFollowsTheUmask
+    BestScoreFile.NewFileFollowsTheUmaskReadAtTheStart
     BestScoreFile.WriterKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole
     BestScoreFile.TwoWritersAtOnceLeaveOneWholeValue
     BestScoreFile.StaleTemporariesNeverCostASaveAndAreRemoved
     BestScoreFile.TemporaryHasTheKeptModeBeforeAnyContent
     BestScoreFile.TemporaryIsCreatedOpenToTheOwnerOnly
-    SpriteFiles.CommittedBitmapsAreWhatTheTextSourcesMake
 )
 ]])

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks quarvel.exe itself: its machine, its bitmap resources 101..111 (Korean,
-4-bit, the committed pictures without their file headers), its manifest, its version
-and that it imports only DLLs that every Windows has.
+4-bit, the pictures the build made, without their file headers), its manifest, its
+version and that it imports only DLLs that every Windows has.
 
     exe_check.py PROGRAM x86|x64 VERSION BMP101 ... BMP111
 """

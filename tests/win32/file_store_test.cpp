@@ -1,6 +1,7 @@
 // The best-score file on a Windows disk: the exact bytes after a write, UTF-16 files
 // and paths, files the game must leave alone or must not wait for, and writers killed
 // at any moment.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@ namespace quarvel {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileCase;
+using testing::FileCases;
 using testing::ReadBytes;
 using testing::TempFolder;
 using testing::Utf16File;
@@ -34,35 +37,6 @@ std::set<std::wstring> NamesIn(const fs::path& folder) {
     return names;
 }
 
-struct FileCase {
-    const char* what;
-    std::string before;
-    std::int32_t read;
-    std::string afterSaving42;
-};
-
-const FileCase FileCases[] = {
-    {"empty file", "", 0, "[RankScore]\nScore=42\n"},
-    {"CRLF line ends, as Windows programs write", "[RankScore]\r\nScore=7\r\n", 7,
-     "[RankScore]\r\nScore=42\r\n"},
-    {"byte-order mark", "\xEF\xBB\xBF[RankScore]\r\nScore=9\r\n", 9,
-     "\xEF\xBB\xBF[RankScore]\r\nScore=42\r\n"},
-    {"other sections and keys around",
-     "[Window]\r\nX=10\r\n[RankScore]\r\nName=Kim\r\nScore=3\r\n[Sound]\r\nScore=8\r\n", 3,
-     "[Window]\r\nX=10\r\n[RankScore]\r\nName=Kim\r\nScore=42\r\n[Sound]\r\nScore=8\r\n"},
-    {"section missing", "[Other]\r\nA=1\r\n", 0, "[Other]\r\nA=1\r\n[RankScore]\r\nScore=42\r\n"},
-    {"binary bytes around", std::string("\x7f\x00\xff junk\n[RankScore]\nScore=8\n\x01\x00\n", 30),
-     8, std::string("\x7f\x00\xff junk\n[RankScore]\nScore=42\n\x01\x00\n", 31)},
-    {"UTF-16LE with its mark, as Notepad's \"Unicode\" saves it, another section around",
-     Utf16File(u"[Window]\r\nName=\xAE40\r\n[RankScore]\r\nScore=3\r\n[Sound]\r\nScore=8\r\n"), 3,
-     Utf16File(u"[Window]\r\nName=\xAE40\r\n[RankScore]\r\nScore=42\r\n[Sound]\r\nScore=8\r\n")},
-    {"UTF-16BE with its mark, section missing", Utf16File(u"[Window]\r\nX=10\r\n", false), 0,
-     Utf16File(u"[Window]\r\nX=10\r\n[RankScore]\r\nScore=42\r\n", false)},
-    {"UTF-16LE of an odd number of bytes: left alone",
-     Utf16File(u"[RankScore]\r\nScore=3\r\n") + "\n", 0,
-     Utf16File(u"[RankScore]\r\nScore=3\r\n") + "\n"},
-};
-
 TEST(WindowsScoreFile, EachShapeReadsAndOnlyTheValueChanges) {
     for (const FileCase& shape : FileCases) {
         SCOPED_TRACE(shape.what);
@@ -70,9 +44,57 @@ TEST(WindowsScoreFile, EachShapeReadsAndOnlyTheValueChanges) {
         const fs::path file = folder / L"Score.ini";
         WriteBytes(file, shape.before);
         EXPECT_EQ(LoadBest(file), shape.read);
-        SaveBest(file, 42);
-        EXPECT_EQ(ReadBytes(file), shape.afterSaving42);
+        const std::int32_t kept = SaveBest(file, 42);
+        // A file that holds more (a huge number) keeps it, written as decimal; one that
+        // is left as it was holds no best for the game.
+        EXPECT_EQ(kept, shape.afterSaving42 ? std::max(shape.read, 42) : 42);
+        EXPECT_EQ(ReadBytes(file), !shape.afterSaving42 ? shape.before
+                                   : shape.read > 42    ? *TextWithBest(shape.before, kept)
+                                                        : *shape.afterSaving42);
+        EXPECT_EQ(LoadBest(file), shape.afterSaving42 ? kept : shape.read);
         EXPECT_EQ(NamesIn(folder.Path()), std::set<std::wstring>{L"Score.ini"});
+    }
+}
+
+// Another copy of the game may have saved a higher best: a save keeps it and gives it
+// back, from a file the game may read but not replace too; a file it cannot read holds
+// none.
+TEST(WindowsScoreFile, ASaveKeepsTheHigherBestItReads) {
+    struct Case {
+        const char* what;
+        std::string before;
+        DWORD attributes;
+        bool held;
+        std::int32_t saved;
+        std::int32_t kept;
+        std::string after;
+    };
+    const std::string higher = Utf16File(u"[RankScore]\r\nScore=16\r\n");
+    const Case cases[] = {
+        {"file higher, in UTF-16", higher, FILE_ATTRIBUTE_NORMAL, false, 12, 16, higher},
+        {"file lower", "[RankScore]\r\nScore=12\r\n", FILE_ATTRIBUTE_NORMAL, false, 16, 16,
+         "[RankScore]\r\nScore=16\r\n"},
+        {"both negative", "[RankScore]\r\nScore=-5\r\n", FILE_ATTRIBUTE_NORMAL, false, -3, -3,
+         "[RankScore]\r\nScore=-3\r\n"},
+        {"read-only, higher", higher, FILE_ATTRIBUTE_READONLY, false, 12, 16, higher},
+        {"held by another program", higher, FILE_ATTRIBUTE_NORMAL, true, -3, -3, higher},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const fs::path file = folder / L"Score.ini";
+        WriteBytes(file, c.before);
+        ASSERT_TRUE(::SetFileAttributesW(file.c_str(), c.attributes));
+        const HANDLE held =
+            c.held ? ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                   : INVALID_HANDLE_VALUE;
+        EXPECT_EQ(SaveBest(file, c.saved), c.kept);
+        if (held != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(held);
+        }
+        ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(ReadBytes(file), c.after);
     }
 }
 
@@ -236,9 +258,13 @@ TEST(WindowsScoreFile, WhatCameInItsPlaceSinceItWasReadIsLeftAlone) {
 TEST(WindowsScoreFile, AnUnusableFileIsNeverReplaced) {
     TempFolder folder;
     const fs::path file = folder / L"Score.ini";
-    WriteBytes(file, "[RankScore]\r\nScore=9\r\n");
-    EXPECT_FALSE(ReplaceStoredFile(file, StoredFile{FileState::Unusable, {}, false, 0}, "x"));
-    EXPECT_EQ(ReadBytes(file), "[RankScore]\r\nScore=9\r\n");
+    const std::string large(MaxScoreFileBytes + 1, ';');
+    WriteBytes(file, large);
+    const StoredFile stored = ReadStoredFile(file);
+    ASSERT_EQ(stored.state, FileState::Unusable);
+    EXPECT_FALSE(ReplaceStoredFile(file, stored, "[RankScore]\r\nScore=1\r\n"));
+    EXPECT_TRUE(ReadBytes(file) == large);
+    EXPECT_EQ(NamesIn(folder.Path()), std::set<std::wstring>{L"Score.ini"});
 }
 
 std::string WithScore(int value) {
