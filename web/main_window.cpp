@@ -8,6 +8,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <string>
+#include <type_traits>
 
 #include "core/controller.h"
 #include "core/drops.h"
@@ -45,19 +46,23 @@ MainWindow::~MainWindow() {
 template <typename Event>
 auto MainWindow::Outside(Event event) {
     timers_.CatchUp();
-    const auto result = event();
+    if constexpr (std::is_void_v<std::invoke_result_t<Event>>) {
+        event();
+        AfterOutside();
+    } else {
+        const auto result = event();
+        AfterOutside();
+        return result;
+    }
+}
+
+void MainWindow::AfterOutside() {
     timers_.Aim();
     PaintChanges();
-    return result;
 }
 
 void MainWindow::Start() {
-    SetUpPage([this] {
-        Outside([this] {
-            DismissNotice();
-            return true;
-        });
-    });
+    SetUpPage([this] { Outside([this] { DismissNotice(); }); });
     // The page holds the status bar; the first size event below lays it out.
     SetUpGame(state_, random_, *this,
               {
@@ -84,30 +89,20 @@ void MainWindow::ListenToPage() {
         EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
         [](int /*type*/, const EmscriptenUiEvent* /*event*/, void* game) -> EM_BOOL {
             auto* self = static_cast<MainWindow*>(game);
-            self->Outside([self] {
-                self->WindowResized();
-                return true;
-            });
+            self->Outside([self] { self->WindowResized(); });
             return EM_FALSE;
         });
     emscripten_set_click_callback(
         "#NoticeOk", this, EM_FALSE,
         [](int /*type*/, const EmscriptenMouseEvent* /*event*/, void* game) -> EM_BOOL {
             auto* self = static_cast<MainWindow*>(game);
-            self->Outside([self] {
-                self->DismissNotice();
-                return true;
-            });
+            self->Outside([self] { self->DismissNotice(); });
             return EM_TRUE;
         });
     // A higher best saved in another tab is this game's from then on, shown at the
     // next refresh of the status bar; the ticks due before it count with the old one.
-    ListenToStoredBest([this] {
-        Outside([this] {
-            state_.best = HigherStoredBest(state_.best);
-            return true;
-        });
-    });
+    ListenToStoredBest(
+        [this] { Outside([this] { state_.best = HigherStoredBest(state_.best); }); });
 }
 
 bool MainWindow::KeyDown(std::string_view code, bool repeat) {
@@ -178,7 +173,6 @@ void MainWindow::OnTouchWake(void* game) {
     self->Outside([self] {
         self->PressKeys(self->touches_.Wake(self->timers_.NowMs()));
         self->AimTouchWake();
-        return true;
     });
 }
 

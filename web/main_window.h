@@ -45,6 +45,7 @@ private:
     // and paints what it changed.
     template <typename Event>
     auto Outside(Event event);
+    void AfterOutside();
     // Whether a tick of `id` delivered in `state` would change nothing, not even the
     // canvas.
     bool TickChangesNothing(const GameState& state, int id) const;
