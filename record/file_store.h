@@ -2,9 +2,11 @@
 // reading without blocking or going where it should not, and replacing atomically.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,17 @@ StoredFile ReadStoredFile(const std::filesystem::path& file);
 // something else than `was` is there now. Never throws.
 bool ReplaceStoredFile(const std::filesystem::path& file, const StoredFile& was,
                        std::string_view text);
+
+// The longest a save waits for another copy of the game's save of the same file. A
+// save takes a few milliseconds, tens on a slow disk; longer, the lock is held by
+// something that does not let go, and the save goes on without it.
+inline constexpr std::chrono::milliseconds SaveLockWait{200};
+
+// Runs `update`, a read of `file` and its replacement, while no other copy of the game
+// updates that file, so that neither puts back what it read before the other's
+// replacement. It waits for the lock at most SaveLockWait, then runs `update` anyway:
+// nothing that holds the lock ever stops the game.
+void WhileFileLocked(const std::filesystem::path& file, const std::function<void()>& update);
 
 #ifndef _WIN32
 // Reads the umask that new files are made under. Reading it means setting it for a
