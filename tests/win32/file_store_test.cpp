@@ -1,6 +1,6 @@
 // The best-score file on a Windows disk: the exact bytes after a write, UTF-16 files
-// and paths, files the game must leave alone or must not wait for, and writers killed
-// at any moment.
+// and paths, files the game must leave alone or must not wait for, writers killed at
+// any moment, and writers at once.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
