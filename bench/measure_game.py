@@ -6,19 +6,19 @@ prints the min / median / max over the rounds:
 - CPU (% of one core, from each thread's schedstat) of the game in Idle and while
   playing, and of the sound server over the same windows, less the server's own
   cost with no stream (measured in the same round): the server's share for the
-  game's stream, in the first minute after the start and again later (after the
-  tune's first two passes, 107 s); the music thread synthesises both passes ahead
-  within the first seconds, so its CPU up to the first window is printed as well;
+  game's stream, in the first minute after the start and again later, once the tune
+  has repeated (112 s);
 - the same for bench/timers_probe, a window running the game's timer set with ticks
-  that do nothing (the permanent set for Idle, plus the play timers for playing),
-  alone before the game and beside it through each of its windows;
-- resident and private memory (Private_Clean + Private_Dirty of smaps_rollup, read
-  when no other process maps Qt, the synthesiser or the Hangul font) after
+  that do nothing (the permanent set for Idle, plus the play timers for playing): the
+  timer floor, alone before the game and beside it through each of its windows;
+- the memory the game itself wrote, Private_Dirty of /proc/PID/smaps_rollup, after
   play (a minute in the first stretch, --play-seconds, and --seconds more in the later
-  one), and the private memory of the same game started silent (an empty BGM.mid in
-  its current folder) after --play-seconds of play;
-- exec to the first painted frame of the game (bench/startup_probe) beside a plain
-  window with the status texts (bench/status_window_probe) and an empty one;
+  one), of the same game started silent (an empty BGM.mid in its current folder) after
+  --play-seconds of play, and of a plain Qt window with the status texts
+  (bench/status_window_probe); unlike Private_Clean it does not change with whatever
+  else on the machine maps the same libraries;
+- exec to the first painted frame of the game (bench/startup_probe) beside that plain
+  window and an empty one;
 - the FallTimer's ticks per second and its 99th-percentile interval while playing
   (bench/tick_probe), on the machine as it is;
 - underruns of the game's stream, counted from the server's side, with `nproc` busy
@@ -28,9 +28,14 @@ prints the min / median / max over the rounds:
   figures); stopping the game for longer than its buffer shows that such an underrun
   is seen.
 
-usage: bench/measure_game.py BUILD_DIR [--rounds N] [--seconds S] [--play-seconds P]
-                                       [--load-seconds L] [--silent]
-BUILD_DIR is a Release build with the benchmarks. --silent runs without an audio
+With --before, a second build of the game (its quarvel, bench/startup_probe and
+bench/tick_probe) is measured in the same rounds, taking turns with BUILD_DIR's (the
+first to go changes from round to round), against the same yardsticks: the two
+columns compare like with like.
+
+usage: bench/measure_game.py BUILD_DIR [--before BUILD_DIR] [--rounds N] [--seconds S]
+                                       [--play-seconds P] [--load-seconds L] [--silent]
+Each BUILD_DIR is a Release build with the benchmarks. --silent runs without an audio
 server: the music is silent and only the game itself is counted."""
 
 import argparse
@@ -52,6 +57,21 @@ MEDIA_NAME = "Background music"
 LATER_AFTER = 112
 
 
+class Build:
+    """One build of the game: the program and the probes that run its code."""
+
+    def __init__(self, name, folder):
+        self.name = name
+        self.folder = os.path.abspath(folder)
+        self.quarvel = os.path.join(self.folder, "quarvel")
+        self.startup_probe = os.path.join(self.folder, "bench", "startup_probe")
+        self.tick_probe = os.path.join(self.folder, "bench", "tick_probe")
+        for program in (self.quarvel, self.startup_probe, self.tick_probe):
+            if not os.access(program, os.X_OK):
+                sys.exit("measure_game.py: %s is not there; build %s with the benchmarks" %
+                         (program, self.folder))
+
+
 def task_cpu_ns(pid, task):
     """The CPU time of one of the process's threads, from its schedstat."""
     with open("/proc/%d/task/%s/schedstat" % (pid, task)) as stat:
@@ -69,7 +89,7 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
-def memory_kib(pid, name):
+def status_kib(pid, name):
     with open("/proc/%d/status" % pid) as status:
         for line in status:
             if line.startswith(name + ":"):
@@ -77,48 +97,16 @@ def memory_kib(pid, name):
     return 0
 
 
-def private_mib(pid):
-    """The memory the process alone costs: its private pages, clean and dirty."""
+def private_dirty_mib(pid):
+    """The pages the process itself wrote: heap, stacks, the libraries' relocated data."""
     with open("/proc/%d/smaps_rollup" % pid) as rollup:
         return sum(int(line.split()[1]) for line in rollup
-                   if line.startswith(("Private_Clean:", "Private_Dirty:"))) / 1024
-
-
-# The private memory counts the pages of a library that no other process maps, so a
-# Qt program elsewhere on the machine would move Qt's pages out of the game's figure.
-# It is read at a moment when no other process maps these, as on a desktop where the
-# game is the one Qt program.
-SHARED_LIBRARIES = ("libQt6Core.so", "libfluidsynth.so", "NanumGothic")
-
-
-def sharers(pid):
-    """The other processes that map one of SHARED_LIBRARIES."""
-    found = []
-    for other in os.listdir("/proc"):
-        if not other.isdigit() or int(other) == pid:
-            continue
-        try:
-            with open("/proc/%s/maps" % other) as maps:
-                text = maps.read()
-        except OSError:
-            continue
-        if any(name in text for name in SHARED_LIBRARIES):
-            found.append(int(other))
-    return found
-
-
-def private_mib_alone(pid, timeout=60):
-    """private_mib once no other process shares the game's libraries (waiting up to
-    `timeout`), and how many still did then."""
-    deadline = time.monotonic() + timeout
-    while sharers(pid) and time.monotonic() < deadline:
-        time.sleep(0.2)
-    return private_mib(pid), len(sharers(pid))
+                   if line.startswith("Private_Dirty:")) / 1024
 
 
 def wake_ups(pid):
     """The main thread's voluntary context switches so far: each a wake-up from a wait."""
-    return memory_kib(pid, "voluntary_ctxt_switches")
+    return status_kib(pid, "voluntary_ctxt_switches")
 
 
 def shares(pids, seconds, during=None):
@@ -180,12 +168,23 @@ def yardstick(desk, probe, mode, seconds):
     return share
 
 
-def first_frame_ms(desk, probe, build):
+def first_frame_ms(desk, probe, cwd):
     """From starting `probe` to the moment it says its first frame was painted."""
     start = time.monotonic()
-    out = subprocess.run([probe], env=desk.env, cwd=build, capture_output=True, text=True,
+    out = subprocess.run([probe], env=desk.env, cwd=cwd, capture_output=True, text=True,
                          timeout=30).stdout
     return 1000 * (float(out.split()[0]) - start)
+
+
+def plain_window_mib(desk, probe):
+    """Private_Dirty of the plain window a second after its first paint."""
+    process = subprocess.Popen([probe, "stay"], env=desk.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, text=True)
+    process.stdout.readline()
+    time.sleep(1)
+    mib = private_dirty_mib(process.pid)
+    stop(process)
+    return mib
 
 
 def start_logging_pulse(desk, log):
@@ -208,28 +207,25 @@ def underruns(log):
         return sum(1 for line in text if pattern.search(line))
 
 
-def measure_underruns(desk, quarvel, build, seconds):
+def measure_underruns(desk, build, log, seconds):
     """Underruns of the game's stream while it plays beside `nproc` busy processes, and
     after the game is stopped for longer than its buffer (the check that one is seen)."""
-    log = os.path.join(tempfile.mkdtemp(prefix="quarvel-pulse-log-"), "pulse.log")
-    if not start_logging_pulse(desk, log):
-        return None
-    # Busy from before the start: the music is synthesised ahead in its first seconds.
+    before = underruns(log)
+    # Busy from before the start, so that the start meets them too.
     busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(os.cpu_count())]
     try:
-        game, window = start_game(desk, quarvel, build)
+        game, window = start_game(desk, build.quarvel, build.folder)
         play_until(desk, window, time.monotonic() + seconds)
     finally:
         for process in busy:
             stop(process)
-    loaded = underruns(log)
+    loaded = underruns(log) - before
     game.send_signal(signal.SIGSTOP)
     time.sleep(4)
     game.send_signal(signal.SIGCONT)
     time.sleep(1)
-    control = underruns(log) - loaded
+    control = underruns(log) - before - loaded
     stop(game)
-    shutil.rmtree(os.path.dirname(log), ignore_errors=True)
     return loaded, control
 
 
@@ -242,30 +238,32 @@ def spread(values, unit, digits=2):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
+    parser.add_argument("--before", help="a second build, measured in the same rounds")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=20, help="each CPU window")
     parser.add_argument("--play-seconds", type=float, default=60,
-                        help="play in the first minute's stretch; resident memory is read "
-                        "after this and the later stretch")
+                        help="play in the first minute's stretch; memory is read after this "
+                        "and the later stretch")
     parser.add_argument("--load-seconds", type=float, default=30,
                         help="play beside the busy processes")
     parser.add_argument("--silent", action="store_true")
     args = parser.parse_args()
-    build = os.path.abspath(args.build)
-    bench = os.path.join(build, "bench")
-    quarvel = os.path.join(build, "quarvel")
+    after = Build("after" if args.before else "game", args.build)
+    builds = [Build("before", args.before), after] if args.before else [after]
+    bench = os.path.join(after.folder, "bench")
     timers = os.path.join(bench, "timers_probe")
+    status_window = os.path.join(bench, "status_window_probe")
 
     figures = {}
 
-    def note(name, value):
-        figures.setdefault(name, []).append(value)
+    def note(build, name, value):
+        figures.setdefault((build.name if build else "", name), []).append(value)
 
     desk = Desktop(with_sound=not args.silent)
     silent_folder = tempfile.mkdtemp(prefix="quarvel-silent-")
     open(os.path.join(silent_folder, "BGM.mid"), "w").close()
 
-    def measure_window(game, base, state, stretch, seconds, during=None):
+    def measure_window(build, game, base, state, stretch, seconds, during=None):
         """The game's, the probe's and the server's CPU over one window."""
         # The yardstick runs beside the game through the window as well, so that both
         # meet the same load on the machine.
@@ -273,13 +271,45 @@ def main():
         probe = start_yardstick(desk, timers, state)
         woke, start = wake_ups(game.pid), time.monotonic()
         cpu = shares([game.pid, probe.pid] + server, seconds, during)
-        note("wake-ups, %s, %s" % (state, stretch),
+        note(build, "wake-ups, %s, %s" % (state, stretch),
              (wake_ups(game.pid) - woke) / (time.monotonic() - start))
         stop(probe)
-        note("game, %s, %s" % (state, stretch), cpu[0])
-        note("probe beside, %s, %s" % (state, stretch), cpu[1])
-        note("server, %s, %s" % (state, stretch), cpu[2] - base[0] if server else 0)
+        note(build, "game, %s, %s" % (state, stretch), cpu[0])
+        note(build, "probe beside, %s, %s" % (state, stretch), cpu[1])
+        note(build, "server, %s, %s" % (state, stretch), cpu[2] - base[0] if server else 0)
 
+    def measure_build(build, base):
+        game, window = start_game(desk, build.quarvel, build.folder)
+        launched = time.monotonic()
+        time.sleep(2)
+        for stretch in ("first minute", "later"):
+            if stretch == "later":
+                time.sleep(max(0.0, launched + LATER_AFTER - time.monotonic()))
+            measure_window(build, game, base, "idle", stretch, args.seconds)
+            seconds = args.play_seconds if stretch == "first minute" else args.seconds
+            measure_window(build, game, base, "playing", stretch, seconds,
+                           lambda deadline: play_until(desk, window, deadline))
+        note(build, "resident memory after play", status_kib(game.pid, "VmRSS") / 1024)
+        note(build, "private dirty after play", private_dirty_mib(game.pid))
+        stop(game)
+
+        # The same game, silent: the current folder's empty BGM.mid is its tune.
+        game, window = start_game(desk, build.quarvel, silent_folder, sound=False)
+        time.sleep(2)
+        play_until(desk, window, time.monotonic() + args.play_seconds)
+        note(build, "private dirty after play, silent", private_dirty_mib(game.pid))
+        stop(game)
+
+        note(build, "first frame", statistics.median(
+            first_frame_ms(desk, build.startup_probe, build.folder) for _ in range(5)))
+        out = subprocess.run([build.tick_probe, "10"], env=desk.env, cwd=build.folder,
+                             capture_output=True, text=True, timeout=120).stdout
+        rate, p99, longest = (float(v) for v in out.split()[:3])
+        note(build, "FallTimer ticks/s", rate)
+        note(build, "FallTimer p99 interval", p99)
+        note(build, "FallTimer longest interval", longest)
+
+    counted = {}
     try:
         sound = desk.pulse is not None
         if not sound:
@@ -288,102 +318,95 @@ def main():
             print("round %d of %d" % (round_number + 1, args.rounds), file=sys.stderr)
             server = [desk.pulse.pid] if sound else []
             base = shares(server, args.seconds) if sound else []
-            note("server, no stream", base[0] if sound else 0)
-            note("timers probe, idle set", yardstick(desk, timers, "idle", args.seconds))
-            note("timers probe, playing set", yardstick(desk, timers, "playing", args.seconds))
-
-            game, window = start_game(desk, quarvel, build)
-            launched = time.monotonic()
-            time.sleep(2)
-            for stretch in ("first minute", "later"):
-                if stretch == "later":
-                    time.sleep(max(0.0, launched + LATER_AFTER - time.monotonic()))
-                measure_window(game, base, "idle", stretch, args.seconds)
-                seconds = args.play_seconds if stretch == "first minute" else args.seconds
-                measure_window(game, base, "playing", stretch, seconds,
-                               lambda deadline: play_until(desk, window, deadline))
-            note("resident memory after play", memory_kib(game.pid, "VmRSS") / 1024)
-            private, others = private_mib_alone(game.pid)
-            note("private memory after play", private)
-            note("other processes sharing the libraries then", others)
-            stop(game)
-
-            # The same game, silent: the current folder's empty BGM.mid is its tune.
-            game, window = start_game(desk, quarvel, silent_folder, sound=False)
-            time.sleep(2)
-            play_until(desk, window, time.monotonic() + args.play_seconds)
-            private, others = private_mib_alone(game.pid)
-            note("private memory after play, silent", private)
-            note("other processes sharing the libraries then, silent", others)
-            stop(game)
-
+            note(None, "server, no stream", base[0] if sound else 0)
+            note(None, "timers probe, idle set", yardstick(desk, timers, "idle", args.seconds))
+            note(None, "timers probe, playing set",
+                 yardstick(desk, timers, "playing", args.seconds))
+            note(None, "plain window, private dirty", plain_window_mib(desk, status_window))
             for name, probe in (("first frame, empty window", "empty_window_probe"),
-                                ("first frame, status window", "status_window_probe"),
-                                ("first frame, Quarvel", "startup_probe")):
-                note(name, statistics.median(
-                    first_frame_ms(desk, os.path.join(bench, probe), build) for _ in range(5)))
-
-            out = subprocess.run([os.path.join(bench, "tick_probe"), "10"], env=desk.env,
-                                 cwd=build, capture_output=True, text=True, timeout=120).stdout
-            rate, p99, longest = (float(v) for v in out.split()[:3])
-            note("FallTimer ticks/s", rate)
-            note("FallTimer p99 interval", p99)
-            note("FallTimer longest interval", longest)
-        counted = measure_underruns(desk, quarvel, build, args.load_seconds) if sound else None
+                                ("first frame, status window", "status_window_probe")):
+                note(None, name, statistics.median(
+                    first_frame_ms(desk, os.path.join(bench, probe), after.folder)
+                    for _ in range(5)))
+            turn = builds if round_number % 2 == 0 else builds[::-1]
+            for build in turn:
+                print("  %s: %s" % (build.name, build.folder), file=sys.stderr)
+                measure_build(build, base)
+        if sound:
+            log = os.path.join(tempfile.mkdtemp(prefix="quarvel-pulse-log-"), "pulse.log")
+            if start_logging_pulse(desk, log):
+                for build in builds:
+                    counted[build.name] = measure_underruns(desk, build, log, args.load_seconds)
+            shutil.rmtree(os.path.dirname(log), ignore_errors=True)
     finally:
         desk.stop()
         shutil.rmtree(silent_folder, ignore_errors=True)
 
-    f = figures
     print("min / median / max over %d rounds; CPU in %% of one core over %.0f s windows; "
           "%.0f s of play in the first minute's stretch" % (args.rounds, args.seconds,
                                                           args.play_seconds))
-    rows = [("timers probe, idle set", f["timers probe, idle set"], "%"),
-            ("timers probe, playing set", f["timers probe, playing set"], "%"),
-            ("server with no stream", f["server, no stream"], "%")]
-    for stretch in ("first minute", "later"):
-        for state, probe in (("idle", "timers probe, idle set"),
-                             ("playing", "timers probe, playing set")):
-            game = f["game, %s, %s" % (state, stretch)]
-            server = f["server, %s, %s" % (state, stretch)]
-            total = [g + v for g, v in zip(game, server)]
-            beside = f["probe beside, %s, %s" % (state, stretch)]
-            rows += [("game, %s (%s)" % (state, stretch), game, "%"),
-                     ("  main thread's wake-ups", f["wake-ups, %s, %s" % (state, stretch)], "/s"),
-                     ("  server for its stream", server, "%"),
-                     ("  game + server", total, "%"),
-                     ("  ... / timers probe alone, same round",
-                      [t / p for t, p in zip(total, f[probe])], "x"),
-                     ("  timers probe beside the game", beside, "%"),
-                     ("  game + server / that probe", [t / p for t, p in zip(total, beside)],
-                      "x")]
-    rows += [
-        ("resident memory after play", f["resident memory after play"], "MB"),
-        ("private memory after play", f["private memory after play"], "MB"),
-        ("private memory after play, silent", f["private memory after play, silent"], "MB"),
-        ("  ... with music / silent, same round",
-         [m / q for m, q in zip(f["private memory after play"],
-                                f["private memory after play, silent"])], "x"),
-        ("  other processes sharing Qt's libraries", f["other processes sharing the libraries then"],
-         ""),
-        ("  ... at the silent reading", f["other processes sharing the libraries then, silent"], ""),
-        ("first frame, empty window", f["first frame, empty window"], "ms"),
-        ("first frame, status window", f["first frame, status window"], "ms"),
-        ("first frame, Quarvel", f["first frame, Quarvel"], "ms"),
-        ("  ... / status window, same round",
-         [q / s for q, s in zip(f["first frame, Quarvel"], f["first frame, status window"])],
-         "x"),
-        ("FallTimer ticks/s while playing", f["FallTimer ticks/s"], "/s"),
-        ("FallTimer p99 interval", f["FallTimer p99 interval"], "ms"),
-        ("FallTimer longest interval", f["FallTimer longest interval"], "ms"),
-    ]
-    for name, values, unit in rows:
-        print("%-40s %s" % (name, spread(values, unit)))
-    if counted is not None:
-        print("%-40s %d in %.0f s of play beside %d busy processes" %
-              ("underruns of the game's stream", counted[0], args.load_seconds, os.cpu_count()))
-        print("%-40s %d after stopping the game for 4 s (shows they are counted)" %
-              ("  ... control", counted[1]))
+    shared = figures
+    for name, key, unit in (("timers probe, idle set", "timers probe, idle set", "%"),
+                            ("timers probe, playing set", "timers probe, playing set", "%"),
+                            ("server with no stream", "server, no stream", "%"),
+                            ("plain Qt window, private dirty", "plain window, private dirty",
+                             "MB"),
+                            ("first frame, empty window", "first frame, empty window", "ms"),
+                            ("first frame, plain window with the status texts",
+                             "first frame, status window", "ms")):
+        print("%-48s %s" % (name, spread(shared[("", key)], unit)))
+
+    def rows(build):
+        f = {name: values for (owner, name), values in figures.items() if owner == build.name}
+        out = []
+        for stretch in ("first minute", "later"):
+            for state, probe in (("idle", "timers probe, idle set"),
+                                 ("playing", "timers probe, playing set")):
+                game = f["game, %s, %s" % (state, stretch)]
+                server = f["server, %s, %s" % (state, stretch)]
+                total = [g + v for g, v in zip(game, server)]
+                beside = f["probe beside, %s, %s" % (state, stretch)]
+                out += [("game, %s (%s)" % (state, stretch), game, "%"),
+                        ("  main thread's wake-ups", f["wake-ups, %s, %s" % (state, stretch)],
+                         "/s"),
+                        ("  server for its stream", server, "%"),
+                        ("  game + server", total, "%"),
+                        ("  ... / timers probe alone, same round",
+                         [t / p for t, p in zip(total, shared[("", probe)])], "x"),
+                        ("  timers probe beside the game", beside, "%"),
+                        ("  game + server / that probe", [t / p for t, p in zip(total, beside)],
+                         "x")]
+        plain = shared[("", "plain window, private dirty")]
+        status = shared[("", "first frame, status window")]
+        out += [
+            ("resident memory after play", f["resident memory after play"], "MB"),
+            ("private dirty after play", f["private dirty after play"], "MB"),
+            ("  ... / plain Qt window, same round",
+             [m / p for m, p in zip(f["private dirty after play"], plain)], "x"),
+            ("private dirty after play, silent", f["private dirty after play, silent"], "MB"),
+            ("  ... / plain Qt window, same round",
+             [m / p for m, p in zip(f["private dirty after play, silent"], plain)], "x"),
+            ("first frame, Quarvel", f["first frame"], "ms"),
+            ("  ... / plain window, same round",
+             [q / s for q, s in zip(f["first frame"], status)], "x"),
+            ("FallTimer ticks/s while playing", f["FallTimer ticks/s"], "/s"),
+            ("FallTimer p99 interval", f["FallTimer p99 interval"], "ms"),
+            ("FallTimer longest interval", f["FallTimer longest interval"], "ms"),
+        ]
+        return out
+
+    tables = [rows(build) for build in builds]
+    print()
+    print("%-48s %s" % ("", "".join("%-30s" % build.name for build in builds)))
+    for lines in zip(*tables):
+        print("%-48s %s" % (lines[0][0], "".join("%-30s" % spread(values, unit)
+                                                 for _, values, unit in lines)))
+    for build in builds:
+        if build.name in counted:
+            loaded, control = counted[build.name]
+            print("%s: %d underruns of the game's stream in %.0f s of play beside %d busy "
+                  "processes; %d after stopping the game for 4 s (shows they are counted)" %
+                  (build.name, loaded, args.load_seconds, os.cpu_count(), control))
 
 
 if __name__ == "__main__":

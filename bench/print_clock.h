@@ -1,15 +1,19 @@
 // What the start-up probes print at their first paint: the monotonic clock in
-// seconds, to the nanosecond; then they end at once.
+// seconds, to the nanosecond; then they end at once (or, kept open, stay).
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
-[[noreturn]] inline void PrintClockAndExit() {
+inline void PrintClock() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     std::printf("%lld.%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
     std::fflush(stdout);
+}
+
+[[noreturn]] inline void PrintClockAndExit() {
+    PrintClock();
     std::_Exit(0);
 }

@@ -1,18 +1,20 @@
-// Start-up. Without a display the game says so in one line before the toolkit could
+// Start-up. Without a display the game says so in one line where the toolkit would
 // abort; the font configuration is read on a thread of its own while the toolkit
 // starts, so that the first frame is not kept waiting for it.
 #include "qt/application.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fontconfig/fontconfig.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <QApplication>
+#include <QRegularExpression>
+#include <QStringList>
 
-#include "qt/display_check.h"
 #include "qt/main_window.h"
 #include "qt/music.h"
 #include "qt/whole_scale.h"
@@ -20,16 +22,16 @@
 namespace quarvel {
 namespace {
 
-// The toolkit's messages while it starts are held back: should it find no platform
-// after all, it would print several lines and abort, and the game prints its one line
-// and exits 1 instead. Once it has started they are passed on, except its notes on a
-// platform it skipped for the next in its own list (the Wayland plugin that is not
-// installed, on a desktop that offers X as well).
+// The toolkit's messages while it starts are held back. Should it find no platform it
+// can open, it prints several lines and aborts; the game says why in one line, from
+// the reasons the toolkit gave, and exits 1 instead. Once it has started they are
+// passed on, except, where the player named no platform, its notes on one it skipped
+// for the next in its own list (the Wayland plugin that is not installed, on a
+// desktop that offers X as well).
 class StartupMessages {
 public:
-    StartupMessages(std::vector<std::string> platforms, bool named) {
-        platforms_ = std::move(platforms);
-        named_ = named;
+    explicit StartupMessages(bool platformNamed) {
+        platformNamed_ = platformNamed;
         previous_ = qInstallMessageHandler(&Hold);
     }
     StartupMessages(const StartupMessages&) = delete;
@@ -42,10 +44,8 @@ public:
         }
         released_ = true;
         qInstallMessageHandler(previous_);
-        const bool skippedOne = !named_ && !platforms_.empty() &&
-                                QGuiApplication::platformName().toStdString() != platforms_[0];
         for (const Held& held : held_) {
-            if (skippedOne && held.category == "qt.qpa.plugin") {
+            if (!platformNamed_ && held.category == "qt.qpa.plugin") {
                 continue;
             }
             const QMessageLogContext context(held.file.c_str(), held.line, held.function.c_str(),
@@ -70,29 +70,66 @@ private:
         QString text;
     };
 
-    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type == QtFatalMsg) {
-            std::string tried;
-            for (const std::string& platform : platforms_) {
-                tried += (tried.empty() ? "" : ", ") + platform;
-            }
-            std::fprintf(stderr,
-                         "quarvel: needs a graphical display; the toolkit could open none "
-                         "(tried: %s)\n",
-                         tried.c_str());
-            std::_Exit(1);
+    // One held message as a reason the game could not start, or empty when it only
+    // follows from another ("... even though it was found": the display failed).
+    static QString Reason(const Held& held) {
+        static const QRegularExpression noDisplay(
+            QStringLiteral("^could not connect to display ?(.*)$"));
+        static const QRegularExpression noPlugin(
+            QStringLiteral("^Could not find the Qt platform plugin \"([^\"]*)\""));
+        if (const QRegularExpressionMatch match = noDisplay.match(held.text); match.hasMatch()) {
+            const QString name = match.captured(1).trimmed();
+            return name.isEmpty()
+                       ? QStringLiteral("no X display is named (DISPLAY is empty or not set)")
+                       : QStringLiteral("cannot connect to the X display \"%1\"").arg(name);
         }
+        if (const QRegularExpressionMatch match = noPlugin.match(held.text); match.hasMatch()) {
+            return QStringLiteral("Qt's \"%1\" platform plugin is not installed")
+                .arg(match.captured(1));
+        }
+        if (held.text.contains(QStringLiteral("even though it was found"))) {
+            return {};
+        }
+        return held.text.simplified();
+    }
+
+    static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
         held_.push_back({type, context.file != nullptr ? context.file : "", context.line,
                          context.function != nullptr ? context.function : "",
                          context.category != nullptr ? context.category : "", text});
+        if (type != QtFatalMsg) {
+            return;
+        }
+        QStringList reasons;
+        for (std::size_t i = 0; i + 1 < held_.size(); ++i) {
+            if (const QString reason = Reason(held_[i]); !reason.isEmpty()) {
+                reasons.append(reason);
+            }
+        }
+        if (reasons.isEmpty()) {
+            reasons.append(text.section(QLatin1Char('\n'), 0, 0)); // the toolkit's own first line
+        }
+        std::fprintf(stderr, "quarvel: needs a graphical display; %s\n",
+                     qPrintable(reasons.join(QStringLiteral(", and "))));
+        std::_Exit(1);
     }
 
-    static inline std::vector<std::string> platforms_;
-    static inline bool named_ = false;
+    static inline bool platformNamed_ = false;
     static inline QtMessageHandler previous_ = nullptr;
     static inline std::vector<Held> held_;
     bool released_ = false;
 };
+
+// Whether the player chose the platform (-platform, or QT_QPA_PLATFORM), rather than
+// the toolkit from its own list.
+bool PlatformNamed(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
+            return true;
+        }
+    }
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
 
 // The field changes a few small places every frame. Through shared memory the X
 // connection waits for the server to finish each transfer before the next paint may
@@ -106,17 +143,13 @@ void SendPixelsThroughTheSocket() {
 } // namespace
 
 int RunQuarvel(int argc, char** argv, const std::function<void(QWidget&)>& beforeShow) {
-    if (const std::string problem = DisplayProblem(argc, argv); !problem.empty()) {
-        std::fprintf(stderr, "quarvel: needs a graphical display; %s\n", problem.c_str());
-        return 1;
-    }
     // The environment is changed here, at the start of main, while this is the
     // process's one thread: no thread may read it while it changes.
     KeepScaleWhole();
     NameMusicStream();
     SendPixelsThroughTheSocket();
     std::thread fonts([] { FcInit(); });
-    StartupMessages messages(PlatformsToTry(argc, argv), PlatformNamed(argc, argv));
+    StartupMessages messages(PlatformNamed(argc, argv));
     QApplication app(argc, argv);
     messages.Release();
     QApplication::setApplicationName(QStringLiteral("Quarvel"));

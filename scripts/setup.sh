@@ -33,7 +33,10 @@ quarvel_would_remove() {
 
 # quarvel_install_packages LIST...: installs what the lists name and the machine
 # lacks, but never removes or replaces a package it has: a package whose
-# installation would do so is left out, and said so.
+# installation would do so is left out, and said so. A package that stays missing
+# stops the caller here (status 1), saying which, rather than at a build that needs
+# it; only one left out for the package it would take the place of (pulseaudio
+# beside PipeWire's) is gone without.
 quarvel_install_packages() {
     if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
         echo "quarvel: no apt-get here; make sure these packages (Debian names) are installed:" >&2
@@ -51,8 +54,9 @@ quarvel_install_packages() {
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null 2>&1; then
-            echo "quarvel: not root and no sudo; please install: ${missing[*]}" >&2
-            return 0
+            echo "quarvel: not root and no sudo, so these missing packages cannot be installed;" \
+                "please install them and start again: ${missing[*]}" >&2
+            return 1
         fi
         sudo=(sudo)
     fi
@@ -72,7 +76,7 @@ quarvel_install_packages() {
     done
     [ ${#candidates[@]} -eq 0 ] && return 0
 
-    local chosen=()
+    local chosen=() refused=()
     local removed
     if removed=$(quarvel_would_remove "${candidates[@]}" 2>/dev/null) && [ -z "$removed" ]; then
         chosen=("${candidates[@]}")
@@ -81,22 +85,32 @@ quarvel_install_packages() {
         for package in "${candidates[@]}"; do
             if ! removed=$(quarvel_would_remove "$package"); then
                 echo "quarvel: not installing $package: apt-get cannot install it here" >&2
+                refused+=("$package")
             elif [ -n "$removed" ]; then
                 echo "quarvel: not installing $package: it would remove $removed" >&2
+                refused+=("$package")
             else
                 chosen+=("$package")
             fi
         done
-        [ ${#chosen[@]} -eq 0 ] && return 0
-        if ! removed=$(quarvel_would_remove "${chosen[@]}") || [ -n "$removed" ]; then
+        if [ ${#chosen[@]} -gt 0 ] && { ! removed=$(quarvel_would_remove "${chosen[@]}") ||
+            [ -n "$removed" ]; }; then
             echo "quarvel: not installing ${chosen[*]}: together they would remove" \
                 "${removed:-what apt-get says above}" >&2
             return 1
         fi
     fi
-    echo "quarvel: installing ${chosen[*]}"
-    # Without recommends: the soundfont package would otherwise pull in a 140 MB one.
-    "${sudo[@]}" apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends "${chosen[@]}"
+    if [ ${#chosen[@]} -gt 0 ]; then
+        echo "quarvel: installing ${chosen[*]}"
+        # Without recommends: the soundfont package would otherwise pull in a 140 MB one.
+        "${sudo[@]}" apt-get install -y -q -o DPkg::Lock::Timeout=600 --no-install-recommends \
+            "${chosen[@]}" || return 1
+    fi
+    if [ ${#refused[@]} -gt 0 ]; then
+        echo "quarvel: stopping, since what follows needs ${refused[*]}: install it by hand" \
+            "(see above why it was not) and start again" >&2
+        return 1
+    fi
 }
 
 # quarvel_configure DIR [cmake options...]: configures DIR with these options. CMake

@@ -17,7 +17,7 @@ fi
 
 # Every artefact is demanded, so every toolchain is installed first.
 quarvel_enable_i386
-quarvel_install_packages play release web windows
+quarvel_install_packages play release web web-test windows
 
 work=$QUARVEL_ROOT/build/test-release
 dist=$work/dist

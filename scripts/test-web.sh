@@ -5,7 +5,7 @@
 set -euo pipefail
 . "$(dirname "$0")/setup.sh"
 
-quarvel_install_packages web
+quarvel_install_packages web web-test
 quarvel_build_web "$QUARVEL_ROOT/build/test-web" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_WERROR=ON \
     -DBUILD_TESTING=ON
 ctest --test-dir "$QUARVEL_ROOT/build/test-web" --output-on-failure --parallel "$(nproc)"

@@ -7,6 +7,7 @@
 
 #include "core/controller.h"
 
+#include "support/permanent_timers.h"
 #include "support/recording_host.h"
 
 namespace quarvel {
@@ -28,9 +29,7 @@ GameState StateIn(Phase phase) {
 TEST(Controller, PermanentTimersStartInOrderWithTheirRequestedPeriods) {
     RecordingHost host;
     StartPermanentTimers(host);
-    EXPECT_EQ(host.calls,
-              (std::vector<Call>{StartTimerCall(FrameTimer, 100), StartTimerCall(LeftTimer, 1),
-                                 StartTimerCall(RightTimer, 1), StartTimerCall(RenderTimer, 1)}));
+    EXPECT_EQ(host.calls, testing::PermanentTimerStarts());
 }
 
 TEST(Controller, ProcessStartIsIdleAt110WithNoActiveSlot) {

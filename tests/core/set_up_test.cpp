@@ -5,13 +5,13 @@
 
 #include "core/set_up.h"
 
+#include "support/permanent_timers.h"
 #include "support/recording_host.h"
 
 namespace quarvel {
 namespace {
 
 using testing::Call;
-using testing::StartTimerCall;
 
 struct Fixture {
     GameState state;
@@ -38,15 +38,9 @@ struct Fixture {
     }
 };
 
-const Call PermanentTimers[] = {
-    StartTimerCall(FrameTimer, 100),
-    StartTimerCall(LeftTimer, 1),
-    StartTimerCall(RightTimer, 1),
-    StartTimerCall(RenderTimer, 1),
-};
-
 std::vector<Call> Then(std::vector<Call> steps) {
-    steps.insert(steps.end(), std::begin(PermanentTimers), std::end(PermanentTimers));
+    const std::vector<Call> timers = testing::PermanentTimerStarts();
+    steps.insert(steps.end(), timers.begin(), timers.end());
     return steps;
 }
 

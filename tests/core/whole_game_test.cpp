@@ -9,6 +9,7 @@
 
 #include "core/controller.h"
 
+#include "support/permanent_timers.h"
 #include "support/virtual_clock.h"
 
 namespace quarvel {
@@ -75,10 +76,9 @@ private:
                      std::to_string(drop.y) + " speed " + std::to_string(drop.speed));
             }
         }
-        for (const int id : {FrameTimer, LeftTimer, RightTimer, RenderTimer}) {
-            const int expected = id == FrameTimer ? TimerPeriodMs[FrameTimer] : TimerFloorMs;
-            if (clock.Timers().PeriodMs(id) != expected) {
-                Fail("permanent timer " + std::to_string(id) + " not running at its period");
+        for (const testing::PermanentTimer& timer : testing::PermanentTimers) {
+            if (clock.Timers().PeriodMs(timer.id) != timer.runsMs) {
+                Fail("permanent timer " + std::to_string(timer.id) + " not running at its period");
             }
         }
         for (const int id : {FallTimer, SpawnTimer, ClockTimer}) {

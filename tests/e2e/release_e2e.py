@@ -101,7 +101,7 @@ for declared in ("timgm6mb-soundfont | sf2-soundfont-gm", "fonts-nanum", "qt6-qp
 check(any(d.startswith("libqt6widgets6 (>=") for d in depends) and
       any(d.startswith("libc6 (>=") for d in depends) and
       all(any(d.split()[0] == linked for d in depends)
-          for linked in ("libfluidsynth3", "libpulse0", "libxcb1")),
+          for linked in ("libfluidsynth3", "libpulse0")),
       "its library dependencies are computed, with versions: %s" % field("Depends"))
 check(not any("asan" in d or "ubsan" in d for d in depends), "it is not a sanitizer build")
 check(field("Recommends") == "pulseaudio | pipewire-pulse", "it recommends a sound server")
@@ -356,7 +356,7 @@ def check_page_policy(folder):
               "nosniff")
         chromium = shutil.which("chromium") or shutil.which("chromium-browser")
         if chromium is None:
-            print("skip - no Chromium here (scripts/packages/web): the page is not played")
+            print("skip - no Chromium here (scripts/packages/web-test): the page is not played")
             return
         browser = web_devtools.Chromium(chromium)
         browser.call("Page.addScriptToEvaluateOnNewDocument", source=LISTEN_FOR_VIOLATIONS)

@@ -27,6 +27,7 @@
 #include "qt/status_bar.h"
 #include "record/best_score.h"
 
+#include "support/permanent_timers.h"
 #include "support/temp_folder.h"
 
 namespace quarvel {
@@ -226,14 +227,10 @@ TEST_F(Window, CreationRunsEveryStepInOrder) {
     EXPECT_FALSE(Overlay()->isVisibleTo(window.get()));
     EXPECT_EQ(Overlay()->geometry(), OverlayRect);
     for (int id = 0; id < TimerCount; ++id) {
-        const bool permanent =
-            id == FrameTimer || id == LeftTimer || id == RightTimer || id == RenderTimer;
-        EXPECT_EQ(window->Timers().IsActive(id), permanent) << "timer " << id;
+        EXPECT_EQ(window->Timers().IsActive(id), testing::IsPermanent(id)) << "timer " << id;
     }
-    EXPECT_EQ(window->Timers().PeriodMs(FrameTimer), TimerPeriodMs[FrameTimer]);
-    for (const int id : {LeftTimer, RightTimer, RenderTimer}) {
-        EXPECT_EQ(window->Timers().PeriodMs(id), WindowTimers::FloorMs)
-            << "1 ms is raised to the floor";
+    for (const testing::PermanentTimer& timer : testing::PermanentTimers) {
+        EXPECT_EQ(window->Timers().PeriodMs(timer.id), timer.runsMs) << "timer " << timer.id;
     }
     EXPECT_EQ(PhaseOf(window->State()), Phase::Idle);
 }
@@ -350,7 +347,9 @@ TEST_F(Window, PlayTimersFollowSpacePauseResumeAndHit) {
     for (const int id : {FallTimer, SpawnTimer, ClockTimer, BlinkTimer}) {
         EXPECT_FALSE(window->Timers().IsActive(id)) << id;
     }
-    EXPECT_TRUE(running({FrameTimer, LeftTimer, RightTimer, RenderTimer}));
+    for (const testing::PermanentTimer& timer : testing::PermanentTimers) {
+        EXPECT_TRUE(window->Timers().IsActive(timer.id)) << timer.id;
+    }
 }
 
 TEST_F(Window, StatusBarHasThreePartsAndTheKoreanTexts) {
