@@ -96,18 +96,22 @@ std::int32_t LoadBest(const std::filesystem::path& file) {
 }
 
 std::int32_t SaveBest(const std::filesystem::path& file, std::int32_t value) {
-    const StoredFile stored = ReadStoredFile(file);
-    // Another game may have saved a higher best since this one started: that one is
-    // kept, and becomes this game's.
-    const std::int32_t best =
-        stored.state == FileState::Regular ? HigherBest(stored.text, value) : value;
-    if (stored.state == FileState::Unusable ||
-        (stored.state == FileState::Regular && !stored.writable)) {
-        return best;
-    }
-    if (const std::optional<std::string> text = TextWithBest(stored.text, best)) {
-        ReplaceStoredFile(file, stored, *text);
-    }
+    std::int32_t best = value;
+    WhileFileLocked(file, [&] {
+        const StoredFile stored = ReadStoredFile(file);
+        // Another game may have saved a higher best since this one started: that one
+        // is kept, and becomes this game's.
+        if (stored.state == FileState::Regular) {
+            best = HigherBest(stored.text, value);
+        }
+        if (stored.state == FileState::Unusable ||
+            (stored.state == FileState::Regular && !stored.writable)) {
+            return;
+        }
+        if (const std::optional<std::string> text = TextWithBest(stored.text, best)) {
+            ReplaceStoredFile(file, stored, *text);
+        }
+    });
     return best;
 }
 

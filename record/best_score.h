@@ -16,8 +16,10 @@ std::int32_t LoadBest(const std::filesystem::path& file);
 
 // Stores the higher of `value` and the best the file holds, as decimal text, changing
 // nothing else in the file, and returns it: the game's best from then on. Two games
-// may share the file, and neither lowers the best the other saved. A file holds no
-// best when it is missing, lacks the key or is one that LoadBest reads as unusable.
+// may share the file: one's save waits for the other's (WhileFileLocked), so neither
+// lowers the best the other saved, unless something keeps their lock past
+// SaveLockWait. A file holds no best when it is missing, lacks the key or is one that
+// LoadBest reads as unusable.
 // The file is replaced atomically at every call, also when it holds that value; an
 // unusable file, or one that cannot be written, is left as it was. Never throws.
 std::int32_t SaveBest(const std::filesystem::path& file, std::int32_t value);

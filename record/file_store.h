@@ -1,10 +1,13 @@
 // The file-system side of the best-score file, one implementation per platform:
-// reading without blocking or going where it should not, and replacing atomically.
+// reading without blocking or going where it should not, replacing atomically, and
+// keeping two copies of the game from saving at the same moment.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +37,19 @@ StoredFile ReadStoredFile(const std::filesystem::path& file);
 // something else than `was` is there now. Never throws.
 bool ReplaceStoredFile(const std::filesystem::path& file, const StoredFile& was,
                        std::string_view text);
+
+// The longest a save waits for another copy of the game's save of the same file. A
+// save, with its two flushes to the disk, takes a millisecond or so, tens on a slow
+// disk, and comes at a hit, where the game stops anyway; a lock held longer is held by
+// something that does not let go, and the save goes on without it.
+inline constexpr std::chrono::milliseconds SaveLockWait{200};
+
+// Runs `update`, a read of `file` and its replacement, while no other copy of the game
+// updates that file, so that neither puts back what it read before the other's
+// replacement. It waits for the lock at most SaveLockWait, then runs `update` anyway:
+// nothing that holds the lock ever stops the game. On POSIX it makes the file's folder
+// when it is missing, as the save would, to lock it.
+void WhileFileLocked(const std::filesystem::path& file, const std::function<void()>& update);
 
 #ifndef _WIN32
 // Reads the umask that new files are made under. Reading it means setting it for a

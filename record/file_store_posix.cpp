@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -275,5 +277,21 @@ bool ReplaceStoredFile(const std::filesystem::path& file, const StoredFile& was,
         was.state == FileState::Regular ? static_cast<mode_t>(was.mode) : NewFileMode();
     return WriteReplacement(place, text, mode);
 }
+
+void WhileFileLocked(const std::filesystem::path& file, const std::function<void()>& update) {
+    // The lock is the folder's: the file is replaced at every save, and a lock on the
+    // file replaced would not stop a copy that opens the new one. The folder is made
+    // first, so that two first saves are kept apart too.
+    const fs::path folderPath = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::error_code error;
+    fs::create_directories(folderPath, error);
+    const Descriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const auto until = std::chrono::steady_clock::now() + SaveLockWait;
+    while (folder.Valid() && ::flock(folder.Get(), LOCK_EX | LOCK_NB) != 0 &&
+           errno == EWOULDBLOCK && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    update();
+} // Closing the folder lets the lock go.
 
 } // namespace quarvel

@@ -7,6 +7,7 @@
 #define NOMINMAX
 #endif
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <system_error>
 #include <windows.h>
@@ -185,6 +186,31 @@ bool ReplaceStoredFile(const fs::path& file, const StoredFile& was, std::string_
         ::DeleteFileW(temporary.c_str());
     }
     return ok;
+}
+
+void WhileFileLocked(const fs::path& file, const std::function<void()>& update) {
+    // A mutex of the player's session named after the file's full path, so that saves
+    // of other files do not wait for it. The digest is FNV-1a, the same in the 32-bit
+    // and the 64-bit program.
+    std::error_code error;
+    std::uint64_t digest = 14695981039346656037u;
+    for (const wchar_t unit : fs::absolute(file, error).wstring()) {
+        digest = (digest ^ unit) * 1099511628211u;
+    }
+    const std::wstring name = L"Local\\Quarvel-" + std::to_wstring(digest);
+    const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    // One left by a copy killed in its save is taken over: the file is whole, the old
+    // or the new.
+    const DWORD waited =
+        mutex == nullptr ? WAIT_FAILED
+                         : ::WaitForSingleObject(mutex, static_cast<DWORD>(SaveLockWait.count()));
+    update();
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+        ::ReleaseMutex(mutex);
+    }
+    if (mutex != nullptr) {
+        ::CloseHandle(mutex);
+    }
 }
 
 } // namespace quarvel

@@ -867,6 +867,9 @@ TEST(BestScoreFile, TwoWritersAtOnceLeaveOneWholeValue) {
         if (child == 0) {
             for (int i = 1; i <= Writes; ++i) {
                 SaveBest(file, base + i);
+                // A game saves at a hit, never twice on end: a writer that takes the
+                // lock again at once could keep the other from it past its wait.
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
             ::_exit(0);
         }
@@ -876,11 +879,18 @@ TEST(BestScoreFile, TwoWritersAtOnceLeaveOneWholeValue) {
     const pid_t second = writer(20000);
     int reads = 0;
     bool whole = true;
+    // The highest value read so far, and the first fall below it.
+    std::int32_t highest = 0;
+    std::string lowered;
     for (;;) {
         const std::string text = ReadBytes(file);
         const std::int32_t value = LoadBest(file);
         whole = whole && (text == WithScore(ParseProfileInt(text.substr(text.rfind('=') + 1))));
         whole = whole && value >= 0;
+        if (value < highest && lowered.empty()) {
+            lowered = std::to_string(value) + " read after " + std::to_string(highest);
+        }
+        highest = std::max(highest, value);
         ++reads;
         int status = 0;
         if (::waitpid(first, &status, WNOHANG) == first) {
@@ -890,12 +900,50 @@ TEST(BestScoreFile, TwoWritersAtOnceLeaveOneWholeValue) {
     }
     EXPECT_TRUE(whole);
     EXPECT_GT(reads, 1);
-    // The first writer keeps the second's higher values once it has read them. A save
-    // read just before the other's rename puts back what it read when it renames after
-    // it: the file may end a few values short of the second writer's last.
-    const std::int32_t last = LoadBest(file);
-    EXPECT_TRUE(last > 20000 && last <= 20000 + Writes) << last;
-    EXPECT_EQ(ReadBytes(file), WithScore(last));
+    // Neither writer ever puts back a lower value than the other saved: the file's best
+    // only rises, and ends at the second writer's last.
+    EXPECT_EQ(lowered, "");
+    EXPECT_EQ(LoadBest(file), 20000 + Writes);
+    EXPECT_EQ(ReadBytes(file), WithScore(20000 + Writes));
+}
+
+// Another program that takes the lock of the file's saves and never lets go (here a
+// copy of the game stopped in the middle of its save) costs each save a short wait,
+// never the game: the saves go on as they would without the lock.
+TEST(BestScoreFile, ALockNeverLetGoCostsEachSaveOnlyAShortWait) {
+    TempFolder folder;
+    const fs::path file = folder / "Score.ini";
+    WriteBytes(file, WithScore(5));
+    int inside[2];
+    ASSERT_EQ(::pipe(inside), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        WhileFileLocked(file, [&] {
+            (void)!::write(inside[1], "!", 1);
+            for (;;) {
+                ::pause();
+            }
+        });
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(inside[0], &held, 1), 1);
+    const int status = InChild(
+        [&] {
+            // A watchdog, far beyond the waits: saves that never end fail the test.
+            ::alarm(60);
+            const bool kept =
+                SaveBest(file, 7) == 7 && SaveBest(file, 3) == 7 && SaveBest(file, 9) == 9;
+            ::_exit(kept ? 0 : 1);
+        },
+        false);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(inside[0]);
+    ::close(inside[1]);
+    EXPECT_EQ(status, 0) << "100 + a signal: the saves were stopped by the watchdog";
+    EXPECT_EQ(ReadBytes(file), WithScore(9));
+    EXPECT_EQ(EntriesIn(folder.Path()), 1u);
 }
 
 } // namespace

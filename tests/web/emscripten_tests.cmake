@@ -16,8 +16,8 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY LINK_OPTIONS
 # - NewFileFollowsTheUmask, NewFileFollowsTheUmaskReadAtTheStart: Node creates the
 #   files with its own umask, not the one the program sets through Emscripten's
 #   emulated umask(); the second also forks.
-# - WriterKilledAtAnyMoment..., TwoWritersAtOnce...: they fork writer processes and
-#   kill them; WebAssembly has no fork() and no signals.
+# - WriterKilledAtAnyMoment..., TwoWritersAtOnce..., ALockNeverLetGo...: they fork
+#   writer processes and kill them; WebAssembly has no fork() and no signals.
 # - StaleTemporaries...: it holds files locked with flock(), which Node's file system
 #   emulation does not lock.
 # - TemporaryHasTheKeptMode..., TemporaryIsCreatedOpen...: they watch the folder
@@ -28,6 +28,7 @@ set(CTEST_CUSTOM_TESTS_IGNORE
     BestScoreFile.NewFileFollowsTheUmaskReadAtTheStart
     BestScoreFile.WriterKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole
     BestScoreFile.TwoWritersAtOnceLeaveOneWholeValue
+    BestScoreFile.ALockNeverLetGoCostsEachSaveOnlyAShortWait
     BestScoreFile.StaleTemporariesNeverCostASaveAndAreRemoved
     BestScoreFile.TemporaryHasTheKeptModeBeforeAnyContent
     BestScoreFile.TemporaryIsCreatedOpenToTheOwnerOnly

@@ -1,14 +1,18 @@
 // The best-score file on a Windows disk: the exact bytes after a write, UTF-16 files
-// and paths, files the game must leave alone or must not wait for, and writers killed
-// at any moment.
+// and paths, files the game must leave alone or must not wait for, writers killed at
+// any moment, and writers at once.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <windows.h>
 
 #include "record/best_score.h"
@@ -271,12 +275,14 @@ std::string WithScore(int value) {
     return "[Other]\r\nKeep=this line\r\n[RankScore]\r\nScore=" + std::to_string(value) + "\r\n";
 }
 
-// Set in the writer that the kill test starts: the file it saves into, over and over.
+// Set in the writers that the tests start: the file they save into, and what they do
+// there (the kill test's, none: save over and over).
 constexpr wchar_t WriterFileVariable[] = L"QUARVEL_TEST_SAVE_FOREVER";
+constexpr wchar_t WriterTaskVariable[] = L"QUARVEL_TEST_SAVE_TASK";
 
-// This test program again, running this test alone as the writer, which saves into
-// `file` until it is killed.
-HANDLE StartWriter(const fs::path& file) {
+// This test program again, running this test alone as a writer into `file`, which
+// does `task` and ends, or saves until it is killed.
+HANDLE StartWriter(const fs::path& file, const wchar_t* task = nullptr) {
     wchar_t program[MAX_PATH];
     ::GetModuleFileNameW(nullptr, program, MAX_PATH);
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -285,6 +291,7 @@ HANDLE StartWriter(const fs::path& file) {
         command += fs::path(name).wstring();
     }
     ::SetEnvironmentVariableW(WriterFileVariable, file.c_str());
+    ::SetEnvironmentVariableW(WriterTaskVariable, task);
     // Its output, GoogleTest's lines for the one test it never ends, goes nowhere.
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     const HANDLE nowhere = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited,
@@ -297,6 +304,7 @@ HANDLE StartWriter(const fs::path& file) {
     const BOOL started = ::CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, 0,
                                           nullptr, nullptr, &startup, &process);
     ::SetEnvironmentVariableW(WriterFileVariable, nullptr);
+    ::SetEnvironmentVariableW(WriterTaskVariable, nullptr);
     ::CloseHandle(nowhere);
     if (!started) {
         return nullptr;
@@ -344,6 +352,112 @@ TEST(WindowsScoreFile, WriterKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
     }
     // Kills came between a temporary's creation and its rename too.
     EXPECT_GT(temporariesLeft, 0);
+}
+
+// In a writer that a test started: its file and its task; nothing in the test itself.
+std::optional<std::pair<fs::path, std::wstring>> WriterTask() {
+    wchar_t file[MAX_PATH];
+    wchar_t task[32];
+    if (::GetEnvironmentVariableW(WriterFileVariable, file, MAX_PATH) == 0 ||
+        ::GetEnvironmentVariableW(WriterTaskVariable, task, 32) == 0) {
+        return std::nullopt;
+    }
+    return std::pair<fs::path, std::wstring>(file, task);
+}
+
+// The writers' tasks: hold the lock of the file's saves without ever letting go (a
+// copy of the game stopped in the middle of a save, or another program), saying so
+// with a file "held" beside it; or save values above a number, as a game at its hits.
+constexpr int Writes = 300;
+void DoWriterTask(const fs::path& file, const std::wstring& task) {
+    if (task == L"hold") {
+        WhileFileLocked(file, [&] {
+            WriteBytes(file.parent_path() / L"held", "");
+            ::Sleep(INFINITE);
+        });
+        return;
+    }
+    for (int i = 1; i <= Writes; ++i) {
+        SaveBest(file, std::stoi(task) + i);
+        ::Sleep(1);
+    }
+}
+
+// Starts a writer that holds the lock and returns once it does.
+HANDLE StartHolder(const fs::path& file) {
+    const HANDLE holder = StartWriter(file, L"hold");
+    for (int wait = 0; holder != nullptr && wait < 30000; ++wait) {
+        if (fs::exists(file.parent_path() / L"held")) {
+            return holder;
+        }
+        ::Sleep(1);
+    }
+    return holder;
+}
+
+// Two copies of the game saving at once: neither ever puts back a lower best than the
+// other saved.
+TEST(WindowsScoreFile, TwoWritersAtOnceNeverLowerTheBest) {
+    if (const auto writer = WriterTask()) {
+        return DoWriterTask(writer->first, writer->second);
+    }
+    TempFolder folder;
+    const fs::path file = folder / L"Score.ini";
+    WriteBytes(file, WithScore(0));
+    const HANDLE writers[] = {StartWriter(file, L"10000"), StartWriter(file, L"20000")};
+    ASSERT_NE(writers[0], nullptr);
+    ASSERT_NE(writers[1], nullptr);
+    // Read as a save reads, under the lock: Wine replaces no file that another program
+    // has open, so a read outside it would now and then fail a save.
+    bool whole = true;
+    std::int32_t highest = 0;
+    std::string lowered;
+    do {
+        StoredFile stored;
+        WhileFileLocked(file, [&] { stored = ReadStoredFile(file); });
+        const std::int32_t value = BestInText(stored.text);
+        whole = whole && stored.text == WithScore(value);
+        if (value < highest && lowered.empty()) {
+            lowered = std::to_string(value) + " read after " + std::to_string(highest);
+        }
+        highest = std::max(highest, value);
+        ::Sleep(1);
+    } while (::WaitForMultipleObjects(2, writers, TRUE, 0) == WAIT_TIMEOUT);
+    for (const HANDLE writer : writers) {
+        DWORD status = 1;
+        ::GetExitCodeProcess(writer, &status);
+        EXPECT_EQ(status, 0u);
+        ::CloseHandle(writer);
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(lowered, "");
+    EXPECT_EQ(LoadBest(file), 20000 + Writes);
+    EXPECT_EQ(ReadBytes(file), WithScore(20000 + Writes));
+}
+
+// Another program that takes the lock of the file's saves and never lets go costs
+// each save a short wait, never the game: the saves go on as they would without it.
+TEST(WindowsScoreFile, ALockNeverLetGoCostsEachSaveOnlyAShortWait) {
+    if (const auto writer = WriterTask()) {
+        return DoWriterTask(writer->first, writer->second);
+    }
+    TempFolder folder;
+    const fs::path file = folder / L"Score.ini";
+    WriteBytes(file, WithScore(5));
+    const HANDLE holder = StartHolder(file);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_TRUE(fs::exists(folder / L"held"));
+    auto saves = std::async(std::launch::async, [&] {
+        return SaveBest(file, 7) == 7 && SaveBest(file, 3) == 7 && SaveBest(file, 9) == 9;
+    });
+    // A watchdog, far beyond the waits: saves that never end fail the test.
+    const bool ended = saves.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    ::TerminateProcess(holder, 9);
+    ::WaitForSingleObject(holder, INFINITE);
+    ::CloseHandle(holder);
+    EXPECT_TRUE(ended) << "the saves were still waiting after a minute";
+    EXPECT_TRUE(saves.get());
+    EXPECT_EQ(ReadBytes(file), WithScore(9));
 }
 
 } // namespace
