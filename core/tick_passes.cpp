@@ -1,6 +1,9 @@
 #include "core/tick_passes.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
+#include <utility>
 
 #include "core/controller.h"
 #include "core/game_host.h"
@@ -34,22 +37,75 @@ private:
     bool showed_ = false;
 };
 
-// Whether the pass at `atMs` would show anything, played on copies.
-bool PassShows(TickScheduler timers, GameState state, const RandomSource& random, std::int64_t atMs,
-               const ChangesNothingIn& changesNothing) {
-    LookAheadHost host(random);
-    const ChangesNothing inState = [&](int id) { return changesNothing(state, id); };
-    // As a wake-up aimed at this moment does: what was due before it and changes
-    // nothing has passed; the rest is judged in the pass.
-    PassOverIdle(timers, atMs, inState);
-    RunPass(timers, atMs, inState, [&](int id) { OnTick(state, host, id); });
-    return host.Showed();
+struct Moment {
+    std::int64_t atMs = 0;
+    bool late = false; // a tick that does something then is a whole period late at nowMs
+};
+
+// The first moment before `beforeMs` at which a tick that does something in the state
+// as it is falls due. The ticks that change nothing before it are passed over: nothing
+// changes the state until then.
+std::optional<Moment> NextDoing(TickScheduler& timers, std::int64_t beforeMs, std::int64_t nowMs,
+                                const ChangesNothing& changesNothing) {
+    std::array<bool, TimerCount> idle{};
+    std::optional<std::int64_t> next;
+    for (int id = 0; id < TimerCount; ++id) {
+        const std::optional<std::int64_t> due = timers.DueMs(id);
+        if (!due) {
+            continue;
+        }
+        idle[std::size_t(id)] = changesNothing(id);
+        if (*due < beforeMs && !idle[std::size_t(id)]) {
+            next = std::min(next.value_or(*due), *due);
+        }
+    }
+    if (!next) {
+        return std::nullopt;
+    }
+    Moment moment{*next, false};
+    for (int id = 0; id < TimerCount; ++id) {
+        if (idle[std::size_t(id)]) {
+            timers.PassOver(id, *next - 1);
+        } else if (timers.DueMs(id) == next && *next + timers.PeriodMs(id) <= nowMs) {
+            moment.late = true;
+        }
+    }
+    return moment;
 }
 
 } // namespace
 
-void PassOverIdle(TickScheduler& timers, std::int64_t beforeMs,
-                  const ChangesNothing& changesNothing) {
+void RunPass(TickScheduler& timers, std::int64_t atMs, const ChangesNothing& changesNothing,
+             const TickHandler& tick) {
+    for (int id = 0; id < TimerCount; ++id) {
+        const std::optional<std::int64_t> due = timers.DueMs(id);
+        if (!due || *due > atMs) {
+            continue; // not due, or already taken by a nested pass
+        }
+        const bool idle = changesNothing(id);
+        // Taken or not, it goes on on its own grid: timers started together stay
+        // together, however late the wake-ups come.
+        timers.PassOver(id, atMs);
+        if (!idle) {
+            tick(id);
+        }
+    }
+}
+
+void CatchUp(TickScheduler& timers, std::int64_t beforeMs, std::int64_t nowMs,
+             const ChangesNothing& changesNothing, const TickHandler& tick) {
+    for (;;) {
+        const std::optional<Moment> moment = NextDoing(timers, beforeMs, nowMs, changesNothing);
+        if (!moment) {
+            break;
+        }
+        if (moment->late) {
+            return;
+        }
+        RunPass(timers, moment->atMs, changesNothing, tick);
+    }
+    // Nothing has changed since the last of them: each of these would have changed
+    // nothing when it fell due.
     for (int id = 0; id < TimerCount; ++id) {
         if (changesNothing(id)) {
             timers.PassOver(id, beforeMs - 1);
@@ -57,56 +113,93 @@ void PassOverIdle(TickScheduler& timers, std::int64_t beforeMs,
     }
 }
 
-void RunPass(TickScheduler& timers, std::int64_t atMs, const ChangesNothing& changesNothing,
-             const std::function<void(int id)>& tick) {
-    for (int id = 0; id < TimerCount; ++id) {
-        const std::optional<std::int64_t> due = timers.DueMs(id);
-        if (!due || *due > atMs) {
-            continue; // not due, or already taken by a nested pass
+std::optional<std::int64_t> WakeUpMs(const TickScheduler& timers, const GameState& state,
+                                     const RandomSource& random, std::int64_t nowMs,
+                                     const ChangesNothingIn& changesNothing) {
+    TickScheduler ahead = timers;
+    GameState played = state;
+    LookAheadHost host(random);
+    const ChangesNothing inPlayed = [&](int id) { return changesNothing(played, id); };
+    // The timers whose tick has done something in the passes played so far.
+    std::array<bool, TimerCount> done{};
+    std::optional<std::int64_t> firstDoing;
+    // Each pass delivers a tick of a timer not yet done: at most one per timer.
+    for (;;) {
+        const std::optional<Moment> moment =
+            NextDoing(ahead, std::numeric_limits<std::int64_t>::max(), nowMs, inPlayed);
+        if (!moment) {
+            return firstDoing; // only an outside event can change anything from here
         }
-        if (changesNothing(id)) {
-            timers.PassOver(id, atMs);
-        } else if (timers.TakeDue(atMs, id) == id) {
-            tick(id);
+        const std::int64_t at = std::max(moment->atMs, nowMs);
+        for (int id = 0; id < TimerCount; ++id) {
+            const std::optional<std::int64_t> due = ahead.DueMs(id);
+            if (done[std::size_t(id)] && due && *due <= at && !inPlayed(id)) {
+                return firstDoing; // it would have a second tick waiting
+            }
+        }
+        firstDoing = firstDoing.value_or(at);
+        RunPass(ahead, at, inPlayed, [&](int id) {
+            done[std::size_t(id)] = true;
+            OnTick(played, host, id);
+        });
+        if (host.Showed()) {
+            return at;
         }
     }
 }
 
-std::optional<std::int64_t> WakeUpMs(const TickScheduler& timers, const GameState& state,
-                                     const RandomSource& random, std::int64_t nowMs,
-                                     const ChangesNothingIn& changesNothing) {
-    // Nothing is delivered before the wake-up, so the state stays as it is until then:
-    // a timer whose tick would do something in it must not fall due a second time.
-    std::optional<std::int64_t> firstDoing;
-    std::optional<std::int64_t> limit;
-    for (int id = 0; id < TimerCount; ++id) {
-        const std::optional<std::int64_t> due = timers.DueMs(id);
-        if (due && !changesNothing(state, id)) {
-            const std::int64_t at = std::max(*due, nowMs);
-            firstDoing = std::min(firstDoing.value_or(at), at);
-            limit = std::min(limit.value_or(at + timers.PeriodMs(id)), at + timers.PeriodMs(id));
-        }
+LookAheadTimers::LookAheadTimers(Waker& waker, ChangesNothing changesNothing, TickHandler deliver,
+                                 LookAhead lookAhead)
+    : waker_(waker), changesNothing_(std::move(changesNothing)), deliver_(std::move(deliver)),
+      lookAhead_(std::move(lookAhead)) {}
+
+void LookAheadTimers::Start(int id, int periodMs) {
+    scheduler_.Start(id, periodMs, waker_.NowMs());
+    if (waking_ == 0) {
+        Aim();
     }
-    if (!firstDoing) {
-        return std::nullopt; // only an outside event can change anything
+}
+
+void LookAheadTimers::Stop(int id) {
+    scheduler_.Stop(id);
+    if (waking_ == 0) {
+        Aim();
     }
-    // The moments anything falls due, in order, each tried as the wake-up's.
-    TickScheduler ahead = timers;
-    for (int pass = 0; pass < MaxLookAheadPasses; ++pass) {
-        const std::optional<std::int64_t> due = ahead.NextDueMs();
-        const std::int64_t at = std::max(due.value_or(*limit), nowMs);
-        if (at >= *limit) {
-            break;
-        }
-        if (PassShows(timers, state, random, at, changesNothing)) {
-            return at;
-        }
-        for (int id = 0; id < TimerCount; ++id) {
-            ahead.PassOver(id, at);
-        }
+}
+
+void LookAheadTimers::CatchUpBefore(std::optional<std::int64_t> aimedAtMs, std::int64_t nowMs) {
+    // Those due at the moment the wake-up is aimed at belong to its pass, after what
+    // comes now.
+    ++waking_;
+    quarvel::CatchUp(scheduler_, std::min(aimedAtMs.value_or(nowMs), nowMs), nowMs, changesNothing_,
+                     deliver_);
+    --waking_;
+}
+
+void LookAheadTimers::CatchUp() {
+    CatchUpBefore(aimedAtMs_, waker_.NowMs());
+}
+
+void LookAheadTimers::Wake() {
+    // This wake-up is spent: whatever is aimed from here on is a new one, which a
+    // nested event loop inside a tick (a modal notice) can deliver.
+    const std::optional<std::int64_t> aimedAt = aimedAtMs_;
+    aimedAtMs_.reset();
+    const std::int64_t now = waker_.NowMs();
+    CatchUpBefore(aimedAt, now);
+    ++waking_;
+    RunPass(scheduler_, now, changesNothing_, deliver_);
+    --waking_;
+    Aim();
+}
+
+void LookAheadTimers::Aim() {
+    const std::optional<std::int64_t> next = lookAhead_(scheduler_, waker_.NowMs());
+    if (next && next == aimedAtMs_) {
+        return; // the wake-up asked for is still to come
     }
-    // Nothing shows before a tick would be lost: each comes in time.
-    return firstDoing;
+    aimedAtMs_ = next;
+    waker_.WakeAt(next);
 }
 
 } // namespace quarvel

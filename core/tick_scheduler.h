@@ -1,7 +1,8 @@
-// The rules of the window timers, for front ends whose platform has none and for
-// the tests' clock: a start restarts the period, periods below TimerFloorMs run at
-// it, a late timer has one tick pending however late it is, and timers due at the
-// same moment tick in id order. Time is whatever milliseconds the caller counts.
+// The rules of the window timers: a start restarts the period, periods below
+// TimerFloorMs run at it, a late timer has one tick pending however late it is, and
+// timers due at the same moment tick in id order. The desktop and the page keep their
+// eight timers in one of these, woken through LookAheadTimers (tick_passes.h); the
+// tests' clock runs one too. Time is whatever milliseconds the caller counts.
 #pragma once
 
 #include <array>

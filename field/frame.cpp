@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "core/controller.h"
+
 namespace quarvel {
 namespace {
 
@@ -159,6 +161,20 @@ Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const
     }
     buffer.shown = scene;
     return changed;
+}
+
+bool TickChangesNothing(const BackBuffer& buffer, Pixel windowColour, const GameState& state,
+                        int id) {
+    switch (TickEffectOf(state, id)) {
+    case TickEffect::Nothing:
+        return true;
+    case TickEffect::ComposeOnly:
+        return buffer.composed && buffer.background == windowColour &&
+               buffer.shown == SceneOf(state);
+    case TickEffect::Some:
+        break;
+    }
+    return false;
 }
 
 } // namespace quarvel

@@ -62,4 +62,10 @@ Scene SceneOf(const GameState& state);
 Rect ComposeFrame(BackBuffer& buffer, Size clientSize, Pixel windowColour, const GameState& state,
                   const SpriteSet& sprites);
 
+// Whether a tick of timer `id` would change nothing at all for a window whose field is
+// `buffer` on `windowColour`: a tick that only composes changes nothing while the
+// buffer shows the very scene the state calls for.
+bool TickChangesNothing(const BackBuffer& buffer, Pixel windowColour, const GameState& state,
+                        int id);
+
 } // namespace quarvel

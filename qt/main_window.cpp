@@ -91,7 +91,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    timers_.PassOverIdle();
+    timers_.CatchUp();
     OnKeyDown(state_, *this, key);
     timers_.Aim();
 }
@@ -104,7 +104,7 @@ void MainWindow::keyReleaseEvent(QKeyEvent* event) {
     }
     // A held key repeats its presses only; it is released once, at the end.
     if (!event->isAutoRepeat()) {
-        timers_.PassOverIdle();
+        timers_.CatchUp();
         OnKeyUp(state_, *this, key);
         timers_.Aim();
     }
@@ -119,21 +119,12 @@ void MainWindow::timerEvent(QTimerEvent* event) {
 }
 
 bool MainWindow::TickChangesNothing(const GameState& state, int id) const {
-    switch (TickEffectOf(state, id)) {
-    case TickEffect::Nothing:
-        return true;
-    case TickEffect::ComposeOnly:
-        // The composition would report nothing: the buffer shows this very scene.
-        return buffer_.composed && buffer_.background == windowColour_ &&
-               buffer_.shown == SceneOf(state);
-    case TickEffect::Some:
-        break;
-    }
-    return false;
+    return quarvel::TickChangesNothing(buffer_, windowColour_, state, id);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     if (statusBar_ != nullptr) { // a size event during creation has nothing to lay out yet
+        timers_.CatchUp();       // the texts show the seconds the ticks due by now count
         LayoutStatusBar(statusBar_, event->size().width(), state_);
     }
 }
@@ -273,13 +264,14 @@ int MainWindow::Random() {
 
 void MainWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
-        timers_.PassOverIdle();
+        timers_.CatchUp();
         windowColour_ = palette().color(QPalette::Base).rgb();
         timers_.Aim();
     } else if (event->type() == QEvent::WindowStateChange && statusBar_ != nullptr) {
         // Minimising and restoring keep the size here, so no size event comes; the game
         // lays its status bar out on both as on the size event they would be elsewhere,
         // with no width while minimised.
+        timers_.CatchUp();
         LayoutStatusBar(statusBar_, isMinimized() ? 0 : width(), state_);
     }
     QWidget::changeEvent(event);

@@ -8,6 +8,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <string>
+#include <type_traits>
 
 #include "core/controller.h"
 #include "core/drops.h"
@@ -27,14 +28,41 @@ constexpr Pixel WindowColour = 0xffffffff;
 
 } // namespace
 
-MainWindow::MainWindow() : timers_(*this, [this](int id) { Tick(id); }) {}
+MainWindow::MainWindow()
+    : timers_([this](int id) { return TickChangesNothing(state_, id); },
+              [this](int id) { Tick(id); },
+              [this](const TickScheduler& timers, std::int64_t nowMs) {
+                  return WakeUpMs(timers, state_, random_, nowMs,
+                                  [this](const GameState& state, int id) {
+                                      return TickChangesNothing(state, id);
+                                  });
+              },
+              [this] { PaintChanges(); }) {}
 
 MainWindow::~MainWindow() {
     ReleaseSprites(sprites_);
 }
 
+template <typename Event>
+auto MainWindow::Outside(Event event) {
+    timers_.CatchUp();
+    if constexpr (std::is_void_v<std::invoke_result_t<Event>>) {
+        event();
+        AfterOutside();
+    } else {
+        const auto result = event();
+        AfterOutside();
+        return result;
+    }
+}
+
+void MainWindow::AfterOutside() {
+    timers_.Aim();
+    PaintChanges();
+}
+
 void MainWindow::Start() {
-    SetUpPage([this] { DismissNotice(); });
+    SetUpPage([this] { Outside([this] { DismissNotice(); }); });
     // The page holds the status bar; the first size event below lays it out.
     SetUpGame(state_, random_, *this,
               {
@@ -55,23 +83,26 @@ void MainWindow::ListenToPage() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnKeyDownEvent);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnKeyUpEvent);
     ListenToPointers([this](PointerKind kind, int pointer, double fieldX) {
-        return Pointer(kind, pointer, fieldX);
+        return Outside([&] { return Pointer(kind, pointer, fieldX); });
     });
     emscripten_set_resize_callback(
         EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE,
         [](int /*type*/, const EmscriptenUiEvent* /*event*/, void* game) -> EM_BOOL {
-            static_cast<MainWindow*>(game)->WindowResized();
+            auto* self = static_cast<MainWindow*>(game);
+            self->Outside([self] { self->WindowResized(); });
             return EM_FALSE;
         });
     emscripten_set_click_callback(
         "#NoticeOk", this, EM_FALSE,
         [](int /*type*/, const EmscriptenMouseEvent* /*event*/, void* game) -> EM_BOOL {
-            static_cast<MainWindow*>(game)->DismissNotice();
+            auto* self = static_cast<MainWindow*>(game);
+            self->Outside([self] { self->DismissNotice(); });
             return EM_TRUE;
         });
     // A higher best saved in another tab is this game's from then on, shown at the
-    // next refresh of the status bar.
-    ListenToStoredBest([this] { state_.best = HigherStoredBest(state_.best); });
+    // next refresh of the status bar; the ticks due before it count with the old one.
+    ListenToStoredBest(
+        [this] { Outside([this] { state_.best = HigherStoredBest(state_.best); }); });
 }
 
 bool MainWindow::KeyDown(std::string_view code, bool repeat) {
@@ -97,13 +128,13 @@ bool MainWindow::Pointer(PointerKind kind, int pointer, double fieldX) {
     TouchOutcome outcome;
     switch (kind) {
     case PointerKind::Down:
-        outcome = touches_.Down(pointer, SideOf(fieldX), NowMs(), noticeOpen_);
+        outcome = touches_.Down(pointer, SideOf(fieldX), timers_.NowMs(), noticeOpen_);
         break;
     case PointerKind::Move:
         outcome = touches_.Move(pointer, SideOf(fieldX));
         break;
     case PointerKind::Up:
-        outcome = touches_.Up(pointer, NowMs());
+        outcome = touches_.Up(pointer, timers_.NowMs());
         break;
     case PointerKind::Cancel:
         outcome = touches_.Cancel(pointer);
@@ -131,7 +162,7 @@ void MainWindow::AimTouchWake() {
         touchTimeout_ = 0;
     }
     if (const std::optional<std::int64_t> atMs = touches_.NextWakeMs()) {
-        const std::int64_t delayMs = std::max<std::int64_t>(*atMs - NowMs(), 0);
+        const std::int64_t delayMs = std::max<std::int64_t>(*atMs - timers_.NowMs(), 0);
         touchTimeout_ = emscripten_set_timeout(OnTouchWake, double(delayMs), this);
     }
 }
@@ -139,8 +170,10 @@ void MainWindow::AimTouchWake() {
 void MainWindow::OnTouchWake(void* game) {
     auto* self = static_cast<MainWindow*>(game);
     self->touchTimeout_ = 0;
-    self->PressKeys(self->touches_.Wake(self->NowMs()));
-    self->AimTouchWake();
+    self->Outside([self] {
+        self->PressKeys(self->touches_.Wake(self->timers_.NowMs()));
+        self->AimTouchWake();
+    });
 }
 
 void MainWindow::WindowResized() {
@@ -178,11 +211,23 @@ void MainWindow::StopTimer(int id) {
     timers_.Stop(id);
 }
 
+bool MainWindow::TickChangesNothing(const GameState& state, int id) const {
+    return quarvel::TickChangesNothing(buffer_, WindowColour, state, id);
+}
+
 void MainWindow::ComposeFrame() {
     const Rect changed = quarvel::ComposeFrame(buffer_, Size{FieldWidth, FieldHeight}, WindowColour,
                                                state_, sprites_);
-    if (!changed.Empty()) {
-        canvas_.Paint(buffer_.image, changed);
+    canvas_.Take(buffer_.image, buffer_.redrawn);
+    // Two compositions of one wake-up (a frame tick and a render tick) go to the canvas
+    // as one.
+    unpainted_ = unpainted_.United(changed);
+}
+
+void MainWindow::PaintChanges() {
+    if (!unpainted_.Empty()) {
+        canvas_.Paint(unpainted_);
+        unpainted_ = Rect{};
     }
 }
 
@@ -213,29 +258,14 @@ int MainWindow::Random() {
     return random_.Next();
 }
 
-std::int64_t MainWindow::NowMs() {
-    return static_cast<std::int64_t>(emscripten_performance_now());
-}
-
-void MainWindow::WakeAfter(std::int64_t delayMs, BrowserTimers& /*timers*/) {
-    if (wakeTimeout_ != 0) {
-        emscripten_clear_timeout(wakeTimeout_);
-    }
-    wakeTimeout_ = emscripten_set_timeout(OnWake, double(delayMs), this);
-}
-
-void MainWindow::OnWake(void* game) {
-    auto* self = static_cast<MainWindow*>(game);
-    self->wakeTimeout_ = 0;
-    self->timers_.Wake();
-}
-
 EM_BOOL MainWindow::OnKeyDownEvent(int /*type*/, const EmscriptenKeyboardEvent* event, void* game) {
-    return static_cast<MainWindow*>(game)->KeyDown(event->code, event->repeat != 0);
+    auto* self = static_cast<MainWindow*>(game);
+    return self->Outside([&] { return self->KeyDown(event->code, event->repeat != 0); });
 }
 
 EM_BOOL MainWindow::OnKeyUpEvent(int /*type*/, const EmscriptenKeyboardEvent* event, void* game) {
-    return static_cast<MainWindow*>(game)->KeyUp(event->code);
+    auto* self = static_cast<MainWindow*>(game);
+    return self->Outside([&] { return self->KeyUp(event->code); });
 }
 
 } // namespace quarvel

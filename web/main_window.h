@@ -23,7 +23,7 @@
 
 namespace quarvel {
 
-class MainWindow final : private GameHost, private WakeSource {
+class MainWindow final : private GameHost {
 public:
     MainWindow();
     ~MainWindow() override;
@@ -41,6 +41,16 @@ private:
     void WindowResized();
     void DismissNotice();
     void Tick(int id);
+    // Runs `event`, one of the page's, between the timers' catching up and their aim,
+    // and paints what it changed.
+    template <typename Event>
+    auto Outside(Event event);
+    void AfterOutside();
+    // Whether a tick of `id` delivered in `state` would change nothing, not even the
+    // canvas.
+    bool TickChangesNothing(const GameState& state, int id) const;
+    // Puts what the compositions since the last paint changed on the canvas.
+    void PaintChanges();
 
     void StartTimer(int id, int periodMs) override;
     void StopTimer(int id) override;
@@ -52,10 +62,7 @@ private:
     void ShowDeathNotice() override;
     int Random() override;
 
-    std::int64_t NowMs() override;
-    void WakeAfter(std::int64_t delayMs, BrowserTimers& timers) override;
     void ListenToPage();
-    static void OnWake(void* game);
     void PressKeys(const TouchOutcome& outcome);
     void AimTouchWake();
     static void OnTouchWake(void* game);
@@ -63,17 +70,18 @@ private:
     static EM_BOOL OnKeyUpEvent(int type, const EmscriptenKeyboardEvent* event, void* game);
 
     GameState state_;
-    BrowserTimers timers_;
     RandomSource random_;
     SpriteSet sprites_;
     BackBuffer buffer_;
     FieldCanvas canvas_;
+    // What the compositions since the last paint changed.
+    Rect unpainted_;
+    BrowserTimers timers_;
     KeyRouter keys_;
     TouchRouter touches_;
     bool noticeOpen_ = false;
     // Where the fall pass stopped for the open notice.
     std::optional<std::size_t> fallResumeSlot_;
-    long wakeTimeout_ = 0;
     long touchTimeout_ = 0; // for the next touch held long enough to walk
 };
 

@@ -87,9 +87,16 @@ EM_JS(void, FitGame, (), {
         left = Math.floor(left);
         top = Math.floor(top);
     }
-    game.style.transform = "translate(" + left / ratio + "px, " + top / ratio + "px) scale(" +
-                           scale / ratio + ")";
-    game.classList.toggle("Shrunk", !whole);
+    // Written only when it changes: an unchanged style costs no style recalculation.
+    const transform = "translate(" + left / ratio + "px, " + top / ratio + "px) scale(" +
+                      scale / ratio + ")";
+    if (Module.quarvelTransform !== transform) {
+        Module.quarvelTransform = transform;
+        game.style.transform = transform;
+    }
+    if (game.classList.contains("Shrunk") == whole) {
+        game.classList.toggle("Shrunk", !whole);
+    }
 });
 
 EM_JS(void, AddPointerListeners, (), {

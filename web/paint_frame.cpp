@@ -1,4 +1,5 @@
-// The composed field goes onto the canvas with putImageData of the part that changed.
+// The composed field goes onto the canvas with one putImageData of the part that changed;
+// only the places a composition redrew are turned into the canvas's byte order.
 #include "web/paint_frame.h"
 
 #include <cstddef>
@@ -10,14 +11,19 @@ namespace {
 // clang-format off
 EM_JS(void, PutPixels,
       (const std::uint8_t* rgba, int width, int height, int x, int y, int w, int h), {
-    const canvas = document.getElementById("Field");
-    const context = canvas && canvas.getContext("2d", {alpha: false});
-    if (!context) {
-        return;
+    // The context and the image over the module's bytes are made once, and again when
+    // the module's memory has grown (its buffer is then another one).
+    let field = Module.quarvelField;
+    if (!field || field.rgba !== rgba || field.pixels.data.buffer !== HEAPU8.buffer) {
+        const canvas = document.getElementById("Field");
+        const context = canvas && canvas.getContext("2d", {alpha: false});
+        if (!context) {
+            return;
+        }
+        const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+        field = Module.quarvelField = {context, rgba, pixels: new ImageData(bytes, width, height)};
     }
-    const pixels = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
-                                 width, height);
-    context.putImageData(pixels, 0, 0, x, y, w, h);
+    field.context.putImageData(field.pixels, 0, 0, x, y, w, h);
 });
 
 EM_JS(void, MarkFirstFrame, (), { performance.mark("quarvel-first-frame"); });
@@ -40,15 +46,21 @@ void ToCanvasBytes(const Image& field, const Rect& area, std::uint8_t* bytes) {
 
 } // namespace
 
-void FieldCanvas::Paint(const Image& field, const Rect& changed) {
-    const Rect area = changed.Intersected(field.Bounds());
+void FieldCanvas::Take(const Image& field, const RedrawnPlaces& redrawn) {
+    width_ = field.Width();
+    height_ = field.Height();
+    bytes_.resize(std::size_t(width_) * std::size_t(height_) * 4);
+    for (std::size_t i = 0; i < redrawn.count; ++i) {
+        ToCanvasBytes(field, redrawn.rects[i].Intersected(field.Bounds()), bytes_.data());
+    }
+}
+
+void FieldCanvas::Paint(const Rect& changed) {
+    const Rect area = changed.Intersected({0, 0, width_, height_});
     if (area.Empty()) {
         return;
     }
-    bytes_.resize(std::size_t(field.Width()) * std::size_t(field.Height()) * 4);
-    ToCanvasBytes(field, area, bytes_.data());
-    PutPixels(bytes_.data(), field.Width(), field.Height(), area.x, area.y, area.width,
-              area.height);
+    PutPixels(bytes_.data(), width_, height_, area.x, area.y, area.width, area.height);
     if (!painted_) {
         painted_ = true;
         MarkFirstFrame();

@@ -4,18 +4,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "field/frame.h"
 #include "field/pixels.h"
 
 namespace quarvel {
 
-// The canvas of the field.
+// The canvas of the field, and its copy of the field in the canvas's byte order.
 class FieldCanvas {
 public:
-    // Copies the `changed` part of the composed field onto the canvas.
-    void Paint(const Image& field, const Rect& changed);
+    // Brings the copy up to date where a composition of `field` redrew it.
+    void Take(const Image& field, const RedrawnPlaces& redrawn);
+    // Puts the copy's `changed` part on the canvas, in one putImageData.
+    void Paint(const Rect& changed);
 
 private:
-    std::vector<std::uint8_t> bytes_; // the field in the canvas's byte order
+    std::vector<std::uint8_t> bytes_;
+    int width_ = 0;
+    int height_ = 0;
     bool painted_ = false;
 };
 

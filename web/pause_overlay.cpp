@@ -1,5 +1,5 @@
-// The overlay is an element that index.html makes and styles; a missing one is passed
-// over.
+// The overlay is an element that index.html makes and styles, hidden; a missing one is
+// passed over. Its state is written only when it changes.
 #include "web/pause_overlay.h"
 
 #include <emscripten.h>
@@ -31,6 +31,15 @@ EM_JS(void, SetOverlayShown, (bool shown), {
 });
 // clang-format on
 
+bool shown = false;
+
+void Show(bool show) {
+    if (show != shown) {
+        shown = show;
+        SetOverlayShown(show);
+    }
+}
+
 } // namespace
 
 void CreatePauseOverlay() {
@@ -39,11 +48,11 @@ void CreatePauseOverlay() {
 }
 
 void ShowPauseOverlay() {
-    SetOverlayShown(true);
+    Show(true);
 }
 
 void HidePauseOverlay() {
-    SetOverlayShown(false);
+    Show(false);
 }
 
 } // namespace quarvel

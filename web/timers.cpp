@@ -1,45 +1,44 @@
-// One wake-up at a time, aimed at the earliest due tick: between ticks the page
-// sleeps, and no tick waits for a fixed polling interval.
+// One browser timeout at a time, set again only when the moment to wake at moves.
 #include "web/timers.h"
 
 #include <algorithm>
+#include <emscripten/eventloop.h>
+#include <emscripten/html5.h>
 #include <utility>
 
 namespace quarvel {
 
-BrowserTimers::BrowserTimers(WakeSource& wake, TickHandler onTick)
-    : wake_(wake), onTick_(std::move(onTick)) {}
+BrowserTimers::BrowserTimers(ChangesNothing changesNothing, TickHandler deliver,
+                             LookAheadTimers::LookAhead lookAhead, std::function<void()> afterWake)
+    : afterWake_(std::move(afterWake)),
+      timers_(*this, std::move(changesNothing), std::move(deliver), std::move(lookAhead)) {}
 
-void BrowserTimers::Start(int id, int periodMs) {
-    scheduler_.Start(id, periodMs, wake_.NowMs());
-    if (!waking_) { // a wake-up aims afterwards, when all its ticks are done
-        Aim();
+BrowserTimers::~BrowserTimers() {
+    WakeAt(std::nullopt);
+}
+
+std::int64_t BrowserTimers::NowMs() {
+    return static_cast<std::int64_t>(emscripten_performance_now());
+}
+
+void BrowserTimers::WakeAt(std::optional<std::int64_t> atMs) {
+    if (timeout_ != 0) {
+        emscripten_clear_timeout(timeout_);
+        timeout_ = 0;
+    }
+    if (atMs) {
+        const double delayMs = double(std::max<std::int64_t>(*atMs - NowMs(), 0));
+        timeout_ = emscripten_set_timeout(OnTimeout, delayMs, this);
     }
 }
 
-void BrowserTimers::Stop(int id) {
-    // A wake-up aimed for this timer then finds nothing due and aims again.
-    scheduler_.Stop(id);
-}
-
-void BrowserTimers::Wake() {
-    aimedAtMs_.reset();
-    const std::int64_t now = wake_.NowMs();
-    waking_ = true;
-    for (int id = scheduler_.TakeDue(now); id >= 0; id = scheduler_.TakeDue(now, id + 1)) {
-        onTick_(id);
+void BrowserTimers::OnTimeout(void* timers) {
+    auto* self = static_cast<BrowserTimers*>(timers);
+    self->timeout_ = 0;
+    self->timers_.Wake();
+    if (self->afterWake_) {
+        self->afterWake_();
     }
-    waking_ = false;
-    Aim();
-}
-
-void BrowserTimers::Aim() {
-    const std::optional<std::int64_t> due = scheduler_.NextDueMs();
-    if (!due || (aimedAtMs_ && *aimedAtMs_ <= *due)) {
-        return;
-    }
-    aimedAtMs_ = due;
-    wake_.WakeAfter(std::max<std::int64_t>(0, *due - wake_.NowMs()), *this);
 }
 
 } // namespace quarvel

@@ -1,53 +1,44 @@
-// The window timers the browser lacks: the shared tick scheduler, woken by one
-// browser timeout that is always aimed at the next due tick. A hidden page gets its
-// timeouts late; each timer then ticks once, as a stalled window's timers do.
+// The page's eight timers: the shared look-ahead timers (core/tick_passes.h), woken by
+// one browser timeout aimed at the next tick that shows something. Between two such
+// ticks the page sleeps. A hidden page gets its timeouts late; each timer a whole
+// period late then ticks once, as a stalled window's timers do.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 
+#include "core/tick_passes.h"
 #include "core/tick_scheduler.h"
 
 namespace quarvel {
 
-class BrowserTimers;
-
-// The clock and the one-shot timeout that drive the timers: the page's own in the
-// browser, a hand-driven one in the tests.
-class WakeSource {
+class BrowserTimers final : private LookAheadTimers::Waker {
 public:
-    virtual ~WakeSource() = default;
-    // Milliseconds on a steady clock.
-    virtual std::int64_t NowMs() = 0;
-    // Calls `timers.Wake()` once, `delayMs` from now, instead of any earlier request.
-    virtual void WakeAfter(std::int64_t delayMs, BrowserTimers& timers) = 0;
-};
+    // As LookAheadTimers takes them; `afterWake` runs after each wake-up's ticks.
+    BrowserTimers(ChangesNothing changesNothing, TickHandler deliver,
+                  LookAheadTimers::LookAhead lookAhead, std::function<void()> afterWake);
+    ~BrowserTimers() override;
+    BrowserTimers(const BrowserTimers&) = delete;
+    BrowserTimers& operator=(const BrowserTimers&) = delete;
 
-class BrowserTimers {
-public:
-    using TickHandler = std::function<void(int id)>;
+    void Start(int id, int periodMs) { timers_.Start(id, periodMs); }
+    void Stop(int id) { timers_.Stop(id); }
+    // Around each event of the page that reaches the rules or the host: the ticks due
+    // before it come first, and the timeout is aimed again after it.
+    void CatchUp() { timers_.CatchUp(); }
+    void Aim() { timers_.Aim(); }
 
-    BrowserTimers(WakeSource& wake, TickHandler onTick);
-
-    // As the window timers do: a start restarts the period, a period below the
-    // floor is raised to it, a stop ends the ticks.
-    void Start(int id, int periodMs);
-    void Stop(int id);
-
-    // Delivers every tick that is due, lowest id first, then aims the next wake-up.
-    void Wake();
-
-    const TickScheduler& Scheduler() const { return scheduler_; }
+    // The page's steady clock, in milliseconds.
+    std::int64_t NowMs() override;
 
 private:
-    void Aim();
+    void WakeAt(std::optional<std::int64_t> atMs) override;
+    static void OnTimeout(void* timers);
 
-    WakeSource& wake_;
-    TickHandler onTick_;
-    TickScheduler scheduler_;
-    std::optional<std::int64_t> aimedAtMs_;
-    bool waking_ = false;
+    std::function<void()> afterWake_;
+    long timeout_ = 0; // the pending one, 0 for none
+    LookAheadTimers timers_;
 };
 
 } // namespace quarvel

@@ -22,6 +22,33 @@ PLAYER_X, PLAYER_Y, FIELD_BOTTOM = 110, 315, 345
 CAPTION = "알림"
 NOTICE = "죽었습니다. Space bar를 누르시면 재시작 합니다."
 STORAGE_KEY = "Quarvel/Score.ini"
+# Notes each change of the page's elements as [element, what], the element by its id or
+# as a part of its parent's; "(unchanged)" marks a write that left it as it was.
+WATCH_ELEMENTS = """(() => {
+    window.quarvelChanges = [];
+    new MutationObserver(records => {
+        for (const record of records) {
+            const element = record.target.nodeType == Node.ELEMENT_NODE ? record.target
+                                                                          : record.target.parentElement;
+            const name = element.id || (element.parentElement.id + " part");
+            let what = record.type;
+            if (record.type == "attributes") {
+                what += " " + record.attributeName;
+                if (element.getAttribute(record.attributeName) === record.oldValue) {
+                    what += " (unchanged)";
+                }
+            } else if (element.quarvelText === element.textContent) {
+                what += " (unchanged)";
+            }
+            element.quarvelText = element.textContent;
+            quarvelChanges.push([name, what]);
+        }
+    }).observe(document, {subtree: true, childList: true, characterData: true, attributes: true,
+                          attributeOldValue: true});
+    for (const element of document.querySelectorAll("*")) {
+        element.quarvelText = element.textContent;
+    }
+})()"""
 # Budgets of the page's size; the first frame's is measured from the load event.
 SCRIPT_BUDGET_KB, TUNE_BUDGET_KB, FIRST_FRAME_BUDGET_MS = 250, 500, 200
 
@@ -138,6 +165,11 @@ def main():
         check(idle is not None, "the standing figure is drawn at (110, 315)")
         check(not black_in(idle, 0, 0, idle.width, PLAYER_Y), "no drops before the game starts")
         idle.save_ppm(os.path.join(args.output, "idle.ppm"))
+        browser.evaluate(WATCH_ELEMENTS)
+        time.sleep(1)
+        changes = browser.evaluate("quarvelChanges.splice(0)")
+        check(changes == [], "at rest the figure's frames go to the canvas, and nothing else of "
+              "the page changes: %s" % changes[:3])
         check(page.status() == ["최고점수: 0 ", "점수: 0", "시간: 0 초"],
               "the status bar shows best score, score and time: %s" % page.status())
         check(page.status_edges() == [81, 162, 243], "its three parts end at 81, 162 and 243")
@@ -204,6 +236,7 @@ def main():
               % (before_stall, after_stall))
 
         # A game: Space starts it and the drops fall; the pause freezes it.
+        browser.evaluate("quarvelChanges.splice(0)")
         browser.press("Space")
         time.sleep(0.3)
         first = page.field()
@@ -237,6 +270,11 @@ def main():
         page.resize(800, 900)
         check(page.status()[2] == paused_time,
               "the clock stands still while paused: %s, then %s" % (paused_time, page.status()[2]))
+        changes = browser.evaluate("quarvelChanges.splice(0)")
+        check(["PauseChild", "attributes hidden"] in changes
+              and not [c for c in changes if c[1].endswith("(unchanged)")],
+              "through the game, the pause and two size events, only what changed was written: "
+              "%s" % sorted(set(tuple(c) for c in changes)))
         prevented = browser.evaluate("quarvelKeys")
         check(prevented and all(p for _, p in prevented),
               "the page does nothing else with Space and the arrows: %s" % prevented[:3])

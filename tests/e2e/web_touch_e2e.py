@@ -140,15 +140,29 @@ def main():
         browser.call("WebAudio.enable")
         phone(*PHONE)
         browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-        # When the page's timeouts, which drive the game's timers, are called.
+        # When the page's timeouts, which drive the game's timers, fall due, and when they
+        # are called or cleared (the game aims again, at an event, one that is overdue).
         browser.call("Page.addScriptToEvaluateOnNewDocument", source="""
             window.quarvelTimeouts = [];
+            const pending = new Map();
             const setTimeoutAsItIs = window.setTimeout;
-            window.setTimeout = function (callback, ...rest) {
-                return setTimeoutAsItIs(function (...values) {
-                    quarvelTimeouts.push(performance.now());
+            const clearTimeoutAsItIs = window.clearTimeout;
+            window.setTimeout = function (callback, delay, ...rest) {
+                const due = performance.now() + (delay || 0);
+                const id = setTimeoutAsItIs(function (...values) {
+                    pending.delete(id);
+                    quarvelTimeouts.push([due, performance.now()]);
                     return callback(...values);
-                }, ...rest);
+                }, delay, ...rest);
+                pending.set(id, due);
+                return id;
+            };
+            window.clearTimeout = function (id) {
+                if (pending.has(id)) {
+                    quarvelTimeouts.push([pending.get(id), performance.now()]);
+                    pending.delete(id);
+                }
+                return clearTimeoutAsItIs(id);
             };""")
         browser.open(url)
         check(page.ready(), "the page opens from the sub-folder %s on a phone" % SUB_FOLDER)
@@ -161,21 +175,22 @@ def main():
         left, right = field_point(0.25), field_point(0.75)
         fingers = Fingers(browser)
 
-        # A touch holds up none of the game's timers (the browser would, waiting for a
-        # gesture, some 100 ms at every touch).
-        delays = []
-        for _ in range(10):
+        def cancelled_touch():
+            """A touch the browser ends before the tap's time is over; answers how late
+            the game's timeouts due in the 100 ms after it came (or were cleared, overdue),
+            at most."""
             fingers.down(1, left)
             time.sleep(0.08)
             browser.call("Input.dispatchTouchEvent", type="touchCancel", touchPoints=[])
             fingers.points.clear()
             time.sleep(0.15)
             down = pointer_times("pointerdown")[-1]
-            delays.append(min(t for t in browser.evaluate("quarvelTimeouts") if t > down) - down)
-        # (Held back, about every other touch waits some 90 ms; one slow one is forgiven.)
-        delays.sort()
-        check(delays[-2] < 40, "the game's timers go on through a touch: a timeout comes "
-              "within %s ms of each" % ", ".join("%.0f" % d for d in delays))
+            # Taken out as they are read: the list stays short.
+            ended = browser.evaluate("quarvelTimeouts.splice(0)")
+            return max([max(0, at - due) for due, at in ended if down < due < down + 100],
+                       default=None)
+
+        cancelled_touch()
         check(standing_still() == PLAYER_X and page.status()[1] == "점수: 0",
               "a cancelled touch neither walks nor taps")
 
@@ -268,6 +283,14 @@ def main():
         check(not page.overlay()[0], "a tap resumes")
         time.sleep(0.2)
         check(black_in(page.field(), 0, 0, 244, PLAYER_Y) != frozen, "the drops fall again")
+
+        # While the drops fall, a touch holds up none of the game's timers (the browser
+        # would, waiting for a gesture, some 100 ms at every touch).
+        delays = sorted(d for d in (cancelled_touch() for _ in range(10)) if d is not None)
+        # (Held back, such a timeout comes some 80 ms late; one slow one is forgiven.)
+        check(len(delays) >= 5 and delays[-2] < 40,
+              "the game's timers go on through a touch: the timeouts due in the 100 ms after "
+              "one come within %s ms of their time" % ", ".join("%.0f" % d for d in delays))
 
         # The notice: closed by a tap on its OK, and only so.
         check(wait_for(lambda: page.notice()[0], 60), "a drop hits the figure and the notice opens")
