@@ -176,19 +176,20 @@ def main():
         fingers = Fingers(browser)
 
         def cancelled_touch():
-            """A touch the browser ends before the tap's time is over; answers how late
-            the game's timeouts due in the 100 ms after it came (or were cleared, overdue),
-            at most."""
+            """A touch the browser ends before the tap's time is over; answers whether the
+            game took it and how late the game's timeouts due in the 100 ms after it came
+            (or were cleared, overdue), at most."""
             fingers.down(1, left)
             time.sleep(0.08)
             browser.call("Input.dispatchTouchEvent", type="touchCancel", touchPoints=[])
             fingers.points.clear()
             time.sleep(0.15)
-            down = pointer_times("pointerdown")[-1]
+            _, down, taken = [p for p in browser.evaluate("quarvelPointers")
+                              if p[0] == "pointerdown"][-1]
             # Taken out as they are read: the list stays short.
             ended = browser.evaluate("quarvelTimeouts.splice(0)")
-            return max([max(0, at - due) for due, at in ended if down < due < down + 100],
-                       default=None)
+            return taken, max([max(0, at - due) for due, at in ended if down < due < down + 100],
+                              default=None)
 
         cancelled_touch()
         check(standing_still() == PLAYER_X and page.status()[1] == "점수: 0",
@@ -285,12 +286,28 @@ def main():
         check(black_in(page.field(), 0, 0, 244, PLAYER_Y) != frozen, "the drops fall again")
 
         # While the drops fall, a touch holds up none of the game's timers (the browser
-        # would, waiting for a gesture, some 100 ms at every touch).
-        delays = sorted(d for d in (cancelled_touch() for _ in range(10)) if d is not None)
+        # would, waiting for a gesture, some 100 ms at every touch). Only the game's
+        # touches count: a drop may end the game on the way, and the notice's touches
+        # are the browser's, which holds the timeouts back until the touch ends; the
+        # keys then close the notice and start a new game.
+        delays, games = [], 1
+        for _ in range(30):
+            if len(delays) == 10:
+                break
+            if page.notice()[0]:
+                browser.press("Space")
+                browser.press("Space")
+                games += 1
+                time.sleep(0.2)
+            taken, delay = cancelled_touch()
+            if taken and delay is not None:
+                delays.append(delay)
+        delays.sort()
         # (Held back, such a timeout comes some 80 ms late; one slow one is forgiven.)
-        check(len(delays) >= 5 and delays[-2] < 40,
+        check(len(delays) == 10 and delays[-2] < 40,
               "the game's timers go on through a touch: the timeouts due in the 100 ms after "
-              "one come within %s ms of their time" % ", ".join("%.0f" % d for d in delays))
+              "one come within %s ms of their time (%d game%s)"
+              % (", ".join("%.0f" % d for d in delays), games, "s" if games > 1 else ""))
 
         # The notice: closed by a tap on its OK, and only so.
         check(wait_for(lambda: page.notice()[0], 60), "a drop hits the figure and the notice opens")
