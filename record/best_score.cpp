@@ -21,12 +21,8 @@ std::optional<DecodedFile> DecodedScoreFile(std::string_view bytes) {
     return bytes.size() > MaxScoreFileBytes ? std::nullopt : DecodeFile(bytes);
 }
 
-// The value of the key, when the text holds it: only adding the key, never replacing
-// its value, makes the text longer.
+// The value of the key, when the text holds it.
 std::optional<std::int32_t> HeldBest(std::string_view text) {
-    if (WithIniValue(text, Section, Key, "").size() > text.size()) {
-        return std::nullopt;
-    }
     return ReadIniInt(text, Section, Key);
 }
 
@@ -51,6 +47,14 @@ std::string WithBest(std::string_view text, std::int32_t value) {
     return WithIniValue(text, Section, Key, std::to_string(value));
 }
 
+// The decoded file with `value` stored, in its own encoding; nothing when that would
+// make it too large to be read.
+std::optional<std::string> EncodedWithBest(const DecodedFile& decoded, std::int32_t value) {
+    std::string encoded = EncodeFile(decoded.encoding, WithBest(decoded.text, value));
+    return encoded.size() > MaxScoreFileBytes ? std::nullopt
+                                              : std::optional<std::string>(std::move(encoded));
+}
+
 } // namespace
 
 std::int32_t BestInText(std::string_view bytes) {
@@ -63,13 +67,7 @@ std::int32_t HigherBest(std::string_view bytes, std::int32_t value) {
 
 std::optional<std::string> TextWithBest(std::string_view bytes, std::int32_t value) {
     const std::optional<DecodedFile> decoded = DecodedScoreFile(bytes);
-    if (!decoded) {
-        return std::nullopt;
-    }
-    std::string encoded = EncodeFile(decoded->encoding, WithBest(decoded->text, value));
-    // A file is never made too large to be read.
-    return encoded.size() > MaxScoreFileBytes ? std::nullopt
-                                              : std::optional<std::string>(std::move(encoded));
+    return decoded ? EncodedWithBest(*decoded, value) : std::nullopt;
 }
 
 std::int32_t BestInUnits(std::u16string_view units) {
@@ -99,16 +97,21 @@ std::int32_t SaveBest(const std::filesystem::path& file, std::int32_t value) {
     std::int32_t best = value;
     WhileFileLocked(file, [&] {
         const StoredFile stored = ReadStoredFile(file);
-        // Another game may have saved a higher best since this one started: that one
-        // is kept, and becomes this game's.
-        if (stored.state == FileState::Regular) {
-            best = HigherBest(stored.text, value);
-        }
-        if (stored.state == FileState::Unusable ||
-            (stored.state == FileState::Regular && !stored.writable)) {
+        if (stored.state == FileState::Unusable) {
             return;
         }
-        if (const std::optional<std::string> text = TextWithBest(stored.text, best)) {
+        // A missing file reads as an empty text, which holds no best.
+        const std::optional<DecodedFile> decoded = DecodedScoreFile(stored.text);
+        if (!decoded) {
+            return;
+        }
+        // Another game may have saved a higher best since this one started: that one
+        // is kept, and becomes this game's.
+        best = Higher(HeldBest(decoded->text), value);
+        if (stored.state == FileState::Regular && !stored.writable) {
+            return;
+        }
+        if (const std::optional<std::string> text = EncodedWithBest(*decoded, best)) {
             ReplaceStoredFile(file, stored, *text);
         }
     });

@@ -135,11 +135,13 @@ std::int32_t ParseProfileInt(std::string_view value) {
                                  std::numeric_limits<std::int32_t>::max()));
 }
 
-std::int32_t ReadIniInt(std::string_view text, std::string_view section, std::string_view key) {
+std::optional<std::int32_t> ReadIniInt(std::string_view text, std::string_view section,
+                                       std::string_view key) {
     const Place place = Find(text, section, key);
-    return place.keyFound
-               ? ParseProfileInt(text.substr(place.valueBegin, place.valueEnd - place.valueBegin))
-               : 0;
+    if (!place.keyFound) {
+        return std::nullopt;
+    }
+    return ParseProfileInt(text.substr(place.valueBegin, place.valueEnd - place.valueBegin));
 }
 
 std::string WithIniValue(std::string_view text, std::string_view section, std::string_view key,

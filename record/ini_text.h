@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,10 @@ namespace quarvel {
 // The value of `key` in the first section named `section` (names compared without
 // regard to case), read as the platform's profile integer read does: lines end at LF,
 // CRLF or a lone CR, names and values are trimmed of blanks (space, tab, vertical tab,
-// form feed, Ctrl-Z), and quotes around the whole value are dropped; 0 when absent.
-std::int32_t ReadIniInt(std::string_view text, std::string_view section, std::string_view key);
+// form feed, Ctrl-Z), and quotes around the whole value are dropped; none when the
+// key is absent.
+std::optional<std::int32_t> ReadIniInt(std::string_view text, std::string_view section,
+                                       std::string_view key);
 
 // `text` with that value (inside its quotes) replaced by `value`, or the key's line
 // and the section's header added, with the line end of the text's first line.
